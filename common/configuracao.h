@@ -1,0 +1,51 @@
+#pragma once
+// Installation settings: one "chave = valor" file beside the program. Every
+// known key has a built-in default; secrets are never printed.
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cfg {
+
+struct Erro_Configuracao : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Definicao {
+  std::string chave;
+  std::string padrao;
+  bool segredo;
+  std::string descricao;
+};
+
+// The keys the programs know, with their defaults.
+const std::vector<Definicao>& Definicoes();
+
+class Configuracao {
+ public:
+  Configuracao();  // built-in defaults only
+  // Reads the file; a missing file leaves the defaults. An unreadable or
+  // malformed file throws Erro_Configuracao with a message for the user.
+  static Configuracao Carrega(const std::string& caminho);
+
+  const std::string& Valor(const std::string& chave) const;  // throws for an unknown key
+  long long Inteiro(const std::string& chave) const;
+  void Define(const std::string& chave, const std::string& valor);
+  // Every key with its value, secrets masked, for listing.
+  std::vector<std::pair<std::string, std::string>> Listagem() const;
+
+ private:
+  std::map<std::string, std::string> valores_;
+};
+
+// The settings in force in this process (the programs load them at start).
+Configuracao& Atual();
+
+inline constexpr const char* kArquivo = "talmir.conf";
+inline constexpr const char* kSenhaSysdba = "senha_sysdba";
+inline constexpr const char* kFraseChave = "frase_chave";
+inline constexpr const char* kContaPadrao = "conta_padrao";
+inline constexpr const char* kSenhaContaPadrao = "senha_conta_padrao";
+
+}  // namespace cfg

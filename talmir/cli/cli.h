@@ -1,0 +1,48 @@
+#pragma once
+// The talmir command line: every task a window runs, without a display.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace talmir { class TTALMIR_Data_Module; }
+
+namespace cli {
+
+// Options of one subcommand: "--nome valor" pairs and bare "--flag"s.
+class Argumentos {
+ public:
+  Argumentos(const std::vector<std::string>& args, const std::vector<std::string>& flags = {});
+  bool Tem(const std::string& nome) const { return valores_.count(nome) > 0; }
+  std::string Valor(const std::string& nome, const std::string& padrao = "") const;
+  std::string Obrigatorio(const std::string& nome) const;  // throws Erro_Uso
+  const std::vector<std::string>& Posicionais() const { return posicionais_; }
+
+ private:
+  std::map<std::string, std::string> valores_;
+  std::vector<std::string> posicionais_;
+};
+
+struct Erro_Uso : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Comando {
+  std::string resumo;
+  std::vector<std::string> flags;  // options that take no value
+  std::function<int(const Argumentos&)> executa;
+};
+
+using Registro = std::map<std::string, Comando>;
+
+void Registra_Comandos_Banco(Registro& r);
+
+// Prints a line (Windows-1252 text) on standard output in the terminal's UTF-8.
+void Escreve(const std::string& linha);
+
+// The installation's data module connected to BDTALMIR.GDB (or another file);
+// prints the program's message and returns nullptr when it cannot connect.
+std::unique_ptr<talmir::TTALMIR_Data_Module> Conecta_Local(const std::string& arquivo = "");
+
+}  // namespace cli

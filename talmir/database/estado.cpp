@@ -1,0 +1,35 @@
+#include "estado.h"
+
+#include <cctype>
+
+#include "ui.h"
+
+namespace talmir {
+
+Estado_Programa& Estado() {
+  static Estado_Programa e;
+  return e;
+}
+
+std::string Texto_AnoMes(const std::string& cmp) {
+  static const char* meses[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
+  if (cmp.size() >= 6 && std::isdigit(static_cast<unsigned char>(cmp[4])) &&
+      std::isdigit(static_cast<unsigned char>(cmp[5]))) {
+    int m = (cmp[4] - '0') * 10 + (cmp[5] - '0');
+    if (m >= 1 && m <= 12) return std::string(meses[m - 1]) + "/" + cmp.substr(0, 4);
+  }
+  return "XXX/XXXX";
+}
+
+void Aplica_Rotulo(const std::string& rotulo) {
+  Estado_Programa& e = Estado();
+  e.cmp = rotulo.substr(0, 6);
+  e.ano = e.cmp.substr(0, 4);
+  e.mes = e.cmp.size() >= 6 ? e.cmp.substr(4, 2) : "";
+  if (e.principal) {
+    e.principal->Texto("Estado_Sistema_Label", rotulo);
+    e.principal->Texto("AnoMes_Label", Texto_AnoMes(e.cmp));
+  }
+}
+
+}  // namespace talmir
