@@ -15,6 +15,10 @@ const std::vector<Definicao>& Definicoes() {
       {kFraseChave, "LUPA_VERNOTA", true, "passphrase from which the key cipher derives its keys"},
       {kContaPadrao, "MESTRE", false, "account signed in by the splash window"},
       {kSenhaContaPadrao, "Q", true, "password of the default account"},
+      {kFaixaMultiplicador, "7", false, "multiplier of the used-number range key"},
+      {kFaixaDivisor, "3", false, "divisor of the used-number range key"},
+      {kFaixaDeslocPar, "17,3", false, "range-key shift at even positions: a,b gives a + b x position"},
+      {kFaixaDeslocImpar, "5,2", false, "range-key shift at odd positions: a,b gives a + b x position"},
   };
   return d;
 }

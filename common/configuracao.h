@@ -47,5 +47,10 @@ inline constexpr const char* kSenhaSysdba = "senha_sysdba";
 inline constexpr const char* kFraseChave = "frase_chave";
 inline constexpr const char* kContaPadrao = "conta_padrao";
 inline constexpr const char* kSenhaContaPadrao = "senha_conta_padrao";
+// Range keys of the used-number tables; shared with the producer of those tables.
+inline constexpr const char* kFaixaMultiplicador = "faixa_multiplicador";
+inline constexpr const char* kFaixaDivisor = "faixa_divisor";
+inline constexpr const char* kFaixaDeslocPar = "faixa_desloc_par";
+inline constexpr const char* kFaixaDeslocImpar = "faixa_desloc_impar";
 
 }  // namespace cfg

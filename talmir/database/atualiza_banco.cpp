@@ -82,7 +82,7 @@ void Commit_E_Continua() {
 // columns not null, leaving the same catalogue.
 void Torna_Not_Null(const std::string& tabela, const std::vector<std::string>& colunas) {
   for (const auto& c : colunas)
-    if (!Coluna_Not_Null(tabela, c)) Executa("ALTER TABLE " + tabela + " ALTER " + c + " NOT NULL");
+    if (!Coluna_Not_Null(tabela, c)) Executa("ALTER TABLE " + tabela + " ALTER COLUMN " + c + " SET NOT NULL");
 }
 
 // Older databases may hold APA003 or SRV003 on the consolidated table, which
@@ -92,7 +92,9 @@ void Separa_Indices_Consolidados() {
   static const struct {
     const char* tabela;
     const char* antigo;
-  } casos[] = {{"CNS_APA", "APA003"}, {"CNS_SRV", "SRV003"}};
+    const char* novo;
+    const char* coluna;
+  } casos[] = {{"CNS_APA", "APA003", "CNS_APA003", "APA_GESTOR"}, {"CNS_SRV", "SRV003", "CNS_SRV003", "SRV_GESTOR"}};
   bool mudou = false;
   for (const auto& c : casos) {
     if (!DM().Existe_Tabela(c.tabela)) continue;
@@ -100,12 +102,9 @@ void Separa_Indices_Consolidados() {
       Executa(std::string("DROP INDEX ") + c.antigo);
       mudou = true;
     }
-    const catalogo::Tabela& t = catalogo::Local(c.tabela);
-    for (const auto& i : t.indices) {
-      if (Dono_Indice(i.nome).empty()) {
-        Executa(catalogo::Sql_Indice(t, i));
-        mudou = true;
-      }
+    if (Dono_Indice(c.novo).empty() && Existe_Coluna(c.tabela, c.coluna)) {
+      Executa(std::string("CREATE INDEX ") + c.novo + " ON " + c.tabela + " (" + c.coluna + ")");
+      mudou = true;
     }
   }
   if (mudou) Commit_E_Continua();
