@@ -64,7 +64,13 @@ class Bloco {
   IXpbBuilder* b_;
 };
 
+// A plain path opens the file in-process and a "host:" path goes to that
+// server; no silent detour of a plain path through a local server, so the
+// caller's explicit "localhost:" retry is the only such road.
+const char* kProvedores = "Providers = Remote, Engine12";
+
 void Preenche_Conexao(Bloco& dpb, const Parametros& p) {
+  dpb.Texto(isc_dpb_config, kProvedores);
   dpb.Texto(isc_dpb_user_name, p.usuario);
   dpb.Texto(isc_dpb_password, p.senha);
   if (!p.lc_ctype.empty()) dpb.Texto(isc_dpb_lc_ctype, p.lc_ctype);
@@ -272,6 +278,7 @@ void Conexao::Executa(const std::string& sql, Transacao& tr) {
 
 void Conexao::Cria_Banco(const std::string& caminho, const Parametros& p, int tamanho_pagina) {
   Bloco dpb(IXpbBuilder::DPB);
+  dpb.Texto(isc_dpb_config, kProvedores);
   dpb.Texto(isc_dpb_user_name, p.usuario);
   dpb.Texto(isc_dpb_password, p.senha);
   dpb.Inteiro(isc_dpb_sql_dialect, 3);
