@@ -3,6 +3,8 @@
 #include "atualiza_banco.h"
 #include "banco_teste.h"
 #include "catalogo.h"
+#include "exclusao.h"
+#include "rotinas.h"
 #include "texto.h"
 #include "ui.h"
 
@@ -154,4 +156,27 @@ TEST_F(Atualizacao, VersoesMinimas) {
   EXPECT_EQ(talmir::Le_Versoes_Minimas().substr(0, 10), "01.00     ");
   Sql("delete from S_CTR");
   EXPECT_EQ(talmir::Le_Versoes_Minimas(), "XXX");
+}
+
+TEST_F(Atualizacao, GestoresConsolidadosEmOrdemDeCodigoEExclusao) {
+  Kit();
+  dm->Cria_tabelas_banco("CONS");
+  EXPECT_FALSE(talmir::Existem_Gestores_Consolidados());
+  for (const char* g : {"431490", "290000"}) {
+    Sql(std::string("insert into TB_CNS (CNS_CMP, CNS_GESTOR, CNS_CONDIC) values ('200904', '") + g + "', 'PM')");
+    Sql(std::string("insert into CNS_UPSPRF (PRF_GESTOR, PRF_CMP, PRF_CNES, PRF_MUN, PRF_AREA, PRF_SEQ, PRF_CNS, "
+                    "PRF_DTINI, PRF_DTFIM, PRF_CBO) values ('") + g + "', '200904', '1', '1', '1', '1', '1', '1', '1', '1')");
+  }
+  ASSERT_TRUE(talmir::Existem_Gestores_Consolidados());
+  EXPECT_EQ(dm->JUV_IBQuery2["CNS_GESTOR"].Texto(), "290000");  // left on the first row
+  dm->JUV_IBQuery2.Fecha();
+  Sql("drop table CNS_RAS");  // an optional table that is missing is skipped
+  EXPECT_TRUE(talmir::Exclui_Gestor_Consolidado("290000"));
+  EXPECT_EQ(Valor("select list(CNS_GESTOR) from TB_CNS"), "431490");
+  EXPECT_EQ(Valor("select list(PRF_GESTOR) from CNS_UPSPRF"), "431490");
+  EXPECT_TRUE(mensagens.itens.empty());
+  // Without the main consolidated tables nothing is deleted and the answer is false.
+  Sql("drop table CNS_PRD");
+  EXPECT_FALSE(talmir::Exclui_Gestor_Consolidado("431490"));
+  EXPECT_EQ(Valor("select list(CNS_GESTOR) from TB_CNS"), "431490");
 }
