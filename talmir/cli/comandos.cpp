@@ -135,6 +135,13 @@ int Atualizar_Banco(const Argumentos& a) {
   return 0;
 }
 
+// The settings in force; secrets show as asterisks.
+int Configuracao(const Argumentos&) {
+  Escreve("Configuração: " + talmir::Estado().pasta + cfg::kArquivo);
+  for (const auto& [chave, valor] : cfg::Atual().Listagem()) Escreve("  " + chave + " = " + valor);
+  return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<talmir::TTALMIR_Data_Module> Conecta_Local(const std::string& arquivo) {
@@ -160,6 +167,7 @@ void Registra_Comandos_Banco(Registro& r) {
   r["criar-tabelas"] = {"--banco ARQUIVO --variante MOV|CONS|KIT|EXP [--rotulo L] [--min-talmir V] "
                         "[--min-depara V] [--min-bdjuv V] [--min-juv V]: cria uma família de tabelas",
                         {}, Criar_Tabelas};
+  r["configuracao"] = {": mostra a configuração da instalação (sem os segredos)", {}, Configuracao};
   r["atualizar-banco"] = {"[--banco ARQUIVO]: atualiza a estrutura do banco e cria os índices nacionais", {},
                           Atualizar_Banco};
 }

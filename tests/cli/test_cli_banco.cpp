@@ -90,3 +90,12 @@ TEST_F(Linha_De_Comando, ConfiguracaoIlegivel) {
   EXPECT_EQ(r.codigo, 2);
   EXPECT_NE(r.texto.find("linha 1"), std::string::npos) << r.texto;
 }
+
+TEST_F(Linha_De_Comando, ConfiguracaoNaoMostraSegredos) {
+  std::ofstream(pasta.caminho() / "talmir.conf") << "senha_sysdba = s3gr3d0\nconta_padrao = CHEFE\n";
+  auto r = Talmir("configuracao");
+  EXPECT_EQ(r.codigo, 0) << r.texto;
+  EXPECT_NE(r.texto.find("conta_padrao = CHEFE"), std::string::npos) << r.texto;
+  EXPECT_EQ(r.texto.find("s3gr3d0"), std::string::npos) << r.texto;
+  EXPECT_EQ(r.texto.find("LUPA_VERNOTA"), std::string::npos) << r.texto;
+}
