@@ -119,3 +119,22 @@ TEST_F(Banco, TodasAsInsercoesFuncionamNasSuasTabelas) {
   }
   EXPECT_TRUE(dm->Fecha_Banco_Remessa());
 }
+
+// A received database must not run code of its own: a connect trigger that
+// refuses every connection does not stop the remittance connection.
+TEST_F(Banco, BancoDeRemessaAbreComGatilhosDesligados) {
+  std::filesystem::copy_file(teste::Caminho_Template(), pasta->caminho() / "RECEBIDO.GDB");
+  fb::Conexao c;
+  c.arquivo = pasta->Texto() + "RECEBIDO.GDB";
+  c.Conecta();
+  c.Executa("create exception RECUSA 'recusado'");
+  c.transacao().Commit();
+  c.Executa("create trigger T_RECUSA on connect as begin exception RECUSA; end");
+  c.transacao().Commit();
+  c.Desconecta();
+  EXPECT_THROW(c.Conecta(), fb::Erro_Banco);  // an ordinary connection runs the trigger
+
+  dm->Abre_Banco_Remessa(pasta->Texto(), "RECEBIDO.GDB");
+  EXPECT_TRUE(dm->EXP_IBDatabase.Conectado());
+  EXPECT_TRUE(dm->Fecha_Banco_Remessa());
+}
