@@ -4,10 +4,12 @@
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 bash "$raiz/scripts/instalar-dependencias.sh"
+# The embedded engine keeps some allocations until exit: leaks are not reported
+# (address and undefined-behaviour errors are). Test discovery runs at build time.
+export ASAN_OPTIONS=detect_leaks=0
 bash "$raiz/scripts/compilar.sh" build
 bash "$raiz/scripts/compilar.sh" build-asan -DTALMIR_SANITIZE=ON -DTALMIR_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
 # The tests that need a Firebird server start and stop it themselves.
-export ASAN_OPTIONS=detect_leaks=0
 falhou=0
 (cd "$raiz/build" && ctest --output-on-failure -j2 --timeout 900) || falhou=1
 (cd "$raiz/build-asan" && ctest --output-on-failure -j2 --timeout 900 -L 'unit|db') || falhou=1
