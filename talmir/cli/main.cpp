@@ -30,6 +30,7 @@ void Uso(const cli::Registro& r) {
 int main(int argc, char** argv) {
   cli::Registro comandos;
   cli::Registra_Comandos_Banco(comandos);
+  cli::Registra_Comandos_Chaves(comandos);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string base = Pasta_Do_Programa();

@@ -5,6 +5,7 @@
 #include "catalogo.h"
 #include "data_module.h"
 #include "exclusao.h"
+#include "recalculo.h"
 #include "rotinas.h"
 #include "texto.h"
 #include "ui.h"
@@ -129,6 +130,9 @@ void Verifica_Gestores_Corrompidos() {
     Mensagem("Excluir gestor " + pares[i].first + " (" + pares[i].second + ") " + std::to_string(n - i));
     Exclui_Gestor_Consolidado(pares[i].first);
   }
+  // Deleting rows shifts the ordinals of the rows after them: without new keys
+  // the next export would find the consolidated tables corrupt.
+  Calcula_Chaves(1);
   Mensagem("O TALMIR será encerrado");
   throw ui::Fim_Programa(1, "gestores corrompidos excluídos");
 }
