@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   cli::Registro comandos;
   cli::Registra_Comandos_Banco(comandos);
   cli::Registra_Comandos_Chaves(comandos);
+  cli::Registra_Comandos_Shell(comandos);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string base = Pasta_Do_Programa();
