@@ -249,11 +249,20 @@ Formas_Colunas::Formas_Colunas(fb::Conexao& conexao, fb::Transacao& transacao, c
   q.Fecha();
 }
 
-std::string Formas_Colunas::Texto(const std::string& coluna, const fb::Campo& campo) const {
+Formas_Colunas::Forma Formas_Colunas::Forma_De(const std::string& coluna) const {
+  std::string c = texto::Maiusculas_Ascii(coluna);
+  if (reais_.count(c)) return Forma::Real;
+  if (decimais_.count(c)) return Forma::Decimal;
+  return Forma::Texto;
+}
+
+std::string Formas_Colunas::Texto(Forma forma, const fb::Campo& campo) {
   if (campo.Nulo()) return "";
-  if (reais_.count(coluna)) return Texto_Numero(campo.Real());
-  if (decimais_.count(coluna)) return Texto_Decimal(campo.Texto());
-  return texto::Trim(campo.Texto());
+  switch (forma) {
+    case Forma::Real: return Texto_Numero(campo.Real());
+    case Forma::Decimal: return Texto_Decimal(campo.Texto());
+    default: return texto::Trim(campo.Texto());
+  }
 }
 
 std::string Texto_Ordinal(long long ordinal) { return Formata_Numero(ordinal, 8); }

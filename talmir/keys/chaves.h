@@ -38,8 +38,11 @@ std::string Texto_Decimal(std::string_view decimal);  // "12.50" -> "12.5", "3.0
 // How a table's columns render as key text, read from the engine's catalogue.
 class Formas_Colunas {
  public:
+  enum class Forma { Texto, Decimal, Real };
   Formas_Colunas(fb::Conexao& conexao, fb::Transacao& transacao, const std::string& tabela);
-  std::string Texto(const std::string& coluna, const fb::Campo& campo) const;
+  Forma Forma_De(const std::string& coluna) const;
+  static std::string Texto(Forma forma, const fb::Campo& campo);
+  std::string Texto(const std::string& coluna, const fb::Campo& campo) const { return Texto(Forma_De(coluna), campo); }
 
  private:
   std::set<std::string> decimais_, reais_;

@@ -174,6 +174,20 @@ inline void Bloco(const Contexto_BF& c, std::uint32_t& L, std::uint32_t& R, bool
   }
 }
 
+// First blocks come from the cryptographic source, drawn a page at a time:
+// one draw per key would cost more than the whole encipherment.
+void Bloco_Aleatorio(unsigned char destino[8]) {
+  static unsigned char reserva[4096];
+  static std::size_t usados = sizeof reserva;
+  if (usados + 8 > sizeof reserva) {
+    senha::Bytes_Aleatorios(reserva, sizeof reserva);
+    usados = 0;
+  }
+  std::memcpy(destino, reserva + usados, 8);
+  std::memset(reserva + usados, 0, 8);
+  usados += 8;
+}
+
 const char kAlfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int Valor_Base64(char ch) {
@@ -259,7 +273,7 @@ std::string Cifra_Fluxo(const Contexto_BF& ctx, std::string_view entrada, bool c
     const std::size_t n = entrada.size(), inteiros = n / 8, resto = n % 8;
     saida.reserve(8 * (inteiros + 2));
     if (primeiro_bloco) std::memcpy(cadeia, primeiro_bloco, 8);
-    else senha::Bytes_Aleatorios(cadeia, 8);
+    else Bloco_Aleatorio(cadeia);
     EncryptBF(ctx, cadeia, true);
     saida.append(reinterpret_cast<const char*>(cadeia), 8);
     for (std::size_t b = 0; b < inteiros; ++b) {

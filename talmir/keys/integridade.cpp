@@ -150,7 +150,7 @@ bool Verificacao_Integridade::Checa_EXP(const std::string& tabela, fb::Consulta&
   }
   // The column list is the query's own field list, without the key column.
   std::vector<std::size_t> indices;
-  std::vector<std::string> nomes;
+  std::vector<Formas_Colunas::Forma> forma;
   std::size_t indice_chave = q.Quantos_Campos();
   for (std::size_t i = 0; i < q.Quantos_Campos(); ++i) {
     std::string nome = texto::Maiusculas_Ascii(texto::Trim(q[i].Nome()));
@@ -159,7 +159,7 @@ bool Verificacao_Integridade::Checa_EXP(const std::string& tabela, fb::Consulta&
       continue;
     }
     indices.push_back(i);
-    nomes.push_back(nome);
+    forma.push_back(formas_->Forma_De(nome));
   }
   const bool aceita_vazia = Aceita_Sem_Chave(tabela);
   std::vector<std::string> textos(indices.size());
@@ -167,7 +167,7 @@ bool Verificacao_Integridade::Checa_EXP(const std::string& tabela, fb::Consulta&
   for (; !q.Eof(); q.Proximo()) {
     ++n;
     Contador(n);
-    for (std::size_t i = 0; i < indices.size(); ++i) textos[i] = formas_->Texto(nomes[i], q[indices[i]]);
+    for (std::size_t i = 0; i < indices.size(); ++i) textos[i] = Formas_Colunas::Texto(forma[i], q[indices[i]]);
     std::string composta = Compoe_Chave(n, textos);
     std::string armazenada = indice_chave < q.Quantos_Campos() ? q[indice_chave].Texto() : std::string();
     std::string decifrada;

@@ -82,10 +82,12 @@ Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transa
     fb::Consulta q(conexao, transacao, sql);
     const std::size_t n = colunas.size();
     std::vector<std::string> textos(n);
+    std::vector<Formas_Colunas::Forma> forma;
+    for (const auto& c : colunas) forma.push_back(formas.Forma_De(c));
     for (q.Abre(); !q.Eof(); q.Proximo()) {
       ++r.linhas;
       if (por_linha) por_linha(r.linhas);
-      for (std::size_t i = 0; i < n; ++i) textos[i] = formas.Texto(colunas[i], q[i]);
+      for (std::size_t i = 0; i < n; ++i) textos[i] = Formas_Colunas::Texto(forma[i], q[i]);
       std::string composta = Compoe_Chave(r.linhas, textos);
       std::string armazenada = q[n].Texto();
       if (aceita_vazia && texto::Trim(armazenada).empty()) continue;

@@ -18,6 +18,8 @@ QApplication& Aplicacao() {
   static int argc = 1;
   static char nome[] = "test_chaves_gui";
   static char* argv[] = {nome, nullptr};
+  // No display in the test runs: the offscreen platform unless one is chosen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static QApplication app(argc, argv);
   return app;
 }
