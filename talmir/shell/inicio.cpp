@@ -5,6 +5,7 @@
 #include "atualiza_banco.h"
 #include "data_module.h"
 #include "estado.h"
+#include "integridade.h"
 #include "rotinas.h"
 #include "texto.h"
 #include "ui.h"
@@ -115,6 +116,8 @@ void Inicio_Programa::Executa() {
   try {
     Informa(1, "Talmir - " + Estado().versao);
     Mostra_Versao();
+    // Outside a remittance validation a corrupt table ends the program.
+    Modo_Relatorio() = false;
 
     Informa(2, "Conectando ao banco " + Estado().pasta + "BDTALMIR.GDB");
     Conecta();

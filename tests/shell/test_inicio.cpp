@@ -6,6 +6,7 @@
 #include "banco_teste.h"
 #include "estado.h"
 #include "inicio.h"
+#include "integridade.h"
 #include "senha.h"
 
 namespace {
@@ -39,8 +40,10 @@ class Inicio : public teste::Banco {
 };
 
 TEST_F(Inicio, PartidaCompletaComContaPadraoHabilitaTudo) {
+  talmir::Modo_Relatorio() = true;
   talmir::Inicio_Programa inicio(Ganchos());
   inicio.Executa();
+  EXPECT_FALSE(talmir::Modo_Relatorio());
   EXPECT_TRUE(mensagens.itens.empty()) << mensagens.Textos()[0];
   EXPECT_EQ(entradas, 1);
   EXPECT_EQ(cargas, 1);  // the reference indexes were created, so the load window opens
