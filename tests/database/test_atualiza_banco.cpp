@@ -104,7 +104,12 @@ TEST_F(Atualizacao, GestoresCorrompidosSaoExcluidosEOProgramaTermina) {
   EXPECT_THROW(Atualiza(), ui::Fim_Programa);
   std::vector<std::string> esperadas = {
       "Erro:2034 - Foram encontrados 2 gestores corrompidos na sua base\rEsses gestores ser\xE3o excluidos",
-      "Excluir gestor 290000 (PE) 2", "Excluir gestor 350000 (PE) 1", "O TALMIR ser\xE1 encerrado"};
+      "Excluir gestor 290000 (PE) 2", "Excluir gestor 350000 (PE) 1",
+      // The consolidated tables are re-keyed before the end; these rows were written without keys.
+      "Erro:2102 - Chave de seguran\xE7" "a ileg\xEDvel na tabela CNS_IPU (registro: 1): Invalid file format. A chave foi gerada novamente",
+      "Erro:2102 - Chave de seguran\xE7" "a ileg\xEDvel na tabela CNS_VEPE (registro: 1): Invalid file format. A chave foi gerada novamente",
+      "Erro:2102 - Chave de seguran\xE7" "a ileg\xEDvel na tabela TB_CNS (registro: 1): Invalid file format. A chave foi gerada novamente",
+      "O TALMIR ser\xE1 encerrado"};
   EXPECT_EQ(mensagens.Textos(), esperadas);
   EXPECT_EQ(Valor("select list(IPU_GESTOR) from CNS_IPU"), "431490");
   EXPECT_EQ(Valor("select list(PRD_GESTOR) from CNS_PRD"), "431490");
