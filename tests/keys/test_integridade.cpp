@@ -284,6 +284,52 @@ TEST_F(Chaves, FaixasDeAPACComChaveNumerica) {
   EXPECT_EQ(mensagens.Textos().back().rfind("Erro:2028 - Erro ao gerar check_sum da faixa de APAC ", 0), 0u);
 }
 
+// Before 200904 the used-number tables carry ordinary keys of FX_INI and FX_FIM.
+TEST_F(Chaves, FaixasComChaveComumAntesDe200904) {
+  dm->JUV_IBTransaction.Inicia_Se_Inativa();
+  if (!dm->Existe_Tabela("S_FXAPAC")) dm->Juv_Local_IBDatabase.Executa(catalogo::Sql_Cria_Tabela(catalogo::Local("S_FXAPAC")));
+  dm->Cria_tabelas_banco("MOV");
+  dm->JUV_IBTransaction.Inicia_Se_Inativa();
+  dm->JUV_IBTransaction.Commit();
+  // An ordinary key needs more than the 15 characters of the numeric one: in
+  // the column as created the re-keying fails, says so and keeps nothing.
+  talmir::Estado().cmp = "200801";
+  Sql("insert into S_FXRAAS (FX_INI, FX_FIM, check_sum) values ('1', '2', 'X')");
+  EXPECT_FALSE(talmir::Recalcula_Chaves_Tabela("S_FXRAAS"));
+  EXPECT_EQ(mensagens.Textos().back().rfind("Erro:2103 - Erro ao gerar chave de seguran\xE7" "a da tabela S_FXRAAS: ", 0), 0u);
+  EXPECT_EQ(Chaves_De(dm->Juv_Local_IBDatabase, "S_FXRAAS"), std::vector<std::string>{"X"});
+  Sql("delete from S_FXRAAS");
+  mensagens.itens.clear();
+  Sql("alter table S_FXAPAC alter check_sum type varchar(200)");
+  Sql("alter table S_FXRAAS alter check_sum type varchar(200)");
+  talmir::Estado().cmp = "200801";
+  std::vector<Linha> faixas = {{{"FX_INI", "100"}, {"FX_FIM", "199"}}, {{"FX_INI", "200"}, {"FX_FIM", "299"}},
+                               {{"FX_INI", "300"}, {"FX_FIM", "399"}}};
+  Local("S_FXAPAC", faixas);
+  Local("S_FXRAAS", faixas);
+  EXPECT_TRUE(Verifica(2));
+  Sql("delete from S_FXAPAC where FX_INI = '100'");
+  EXPECT_FALSE(Verifica(2));
+  EXPECT_EQ(mensagens.Textos().back(), "Erro:2097 - Tabela (00000001200299)S_FXAPAC (registro: 1) corrompida. "
+                                       "O TALMIR ser\xE1 finalizado");
+  EXPECT_TRUE(talmir::Recalcula_Chaves_Tabela("S_FXAPAC", &painel, "Label_Status"));
+  EXPECT_EQ(painel.textos["Label_Status"], "Aguarde, gerando cadastro de Faixas de APACs Pagas 00000001");
+  EXPECT_TRUE(Verifica(2));
+
+  Sql("delete from S_FXRAAS where FX_INI = '100'");
+  EXPECT_TRUE(talmir::Recalcula_Chaves_Tabela("S_FXRAAS"));
+  auto chaves = Chaves_De(dm->Juv_Local_IBDatabase, "S_FXRAAS");
+  ASSERT_EQ(chaves.size(), 2u);
+  EXPECT_EQ(talmir::Decifra_Texto(chaves[0]), "00000001200299");
+  EXPECT_EQ(talmir::Decifra_Texto(chaves[1]), "00000002300399");
+
+  // The RAAS range key trims its salt; the APAC one reads it as it is.
+  Local("S_CDN", {{{"CDN_TB", "57"}, {"CDN_IT", "FXRAAS"}, {"CDN_DSCR", " 7 "}}});
+  talmir::Regra_Faixa r = talmir::Regra_Faixa::Da_Configuracao();
+  EXPECT_EQ(talmir::Codigo_Faixa_RAAS("100", "199", 1, "200001A", "201404"),
+            talmir::Calcula_Faixa("100", "199", 1, "200001A", "201404", "7", r));
+}
+
 TEST_F(Chaves, TabelaVaziaPassaERecalculoDeTB_CNS) {
   EXPECT_TRUE(Verifica(3));
   Local("TB_CNS", {Gestor("351000"), Gestor("352000")});
