@@ -117,7 +117,7 @@ __int128 Le_Decimal(const std::string& original) {
   for (; i < s.size(); ++i) {
     char c = s[i];
     if (c >= '0' && c <= '9') {
-      if (++digitos > 30) throw std::invalid_argument("'" + original + "' não é um número válido");
+      if (++digitos > 20) throw std::invalid_argument("'" + original + "' não é um número válido");
       if (casas < 4) {
         v = v * 10 + (c - '0');
         if (casas >= 0) ++casas;
@@ -308,8 +308,8 @@ Regra_Faixa Regra_Faixa::Da_Configuracao() {
   Regra_Faixa r;
   r.multiplicador = c.Inteiro(cfg::kFaixaMultiplicador);
   r.divisor = c.Inteiro(cfg::kFaixaDivisor);
-  if (r.multiplicador <= 0 || r.divisor <= 0)
-    throw cfg::Erro_Configuracao("Multiplicador e divisor da chave de faixa devem ser inteiros positivos");
+  if (r.multiplicador <= 0 || r.divisor <= 0 || r.multiplicador > 1000000 || r.divisor > 1000000)
+    throw cfg::Erro_Configuracao("Multiplicador e divisor da chave de faixa devem ser inteiros de 1 a 1000000");
   std::tie(r.par_base, r.par_passo) = Le_Deslocamento(cfg::kFaixaDeslocPar);
   std::tie(r.impar_base, r.impar_passo) = Le_Deslocamento(cfg::kFaixaDeslocImpar);
   // A shifted digit must stay a printable single-byte character, never a blank.

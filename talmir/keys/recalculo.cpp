@@ -100,11 +100,18 @@ Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transa
         difere = true;
       }
       if (difere) novas.emplace_back(q[n + 1].Texto(), Cifra_Texto(composta));
+      // Rows already walked may be written while the walk goes on; writing in
+      // batches keeps memory flat when a whole large table changes.
+      if (novas.size() >= 10000) {
+        Grava_Chaves(conexao, transacao, tabela, novas);
+        r.reescritas += static_cast<long long>(novas.size());
+        novas.clear();
+      }
     }
     q.Fecha();
   }
   Grava_Chaves(conexao, transacao, tabela, novas);
-  r.reescritas = static_cast<long long>(novas.size());
+  r.reescritas += static_cast<long long>(novas.size());
   if (!r.ilegiveis.empty()) {
     std::string m = "Erro:2102 - Chave de segurança ilegível na tabela " + tabela +
                     " (registro: " + std::to_string(r.ilegiveis.front()) + "): " + primeiro_erro;

@@ -144,6 +144,16 @@ TEST_F(Chaves, LinhasComAMesmaChaveArmazenadaRecebemChavesProprias) {
   EXPECT_EQ(talmir::Decifra_Texto(chaves[1]).substr(0, 8), "00000002");
 }
 
+// More changed rows than one write batch: every row still gets its own key.
+TEST_F(Chaves, RecalculoDeTabelaGrandeInteira) {
+  Sql("execute block as declare i integer = 0; begin while (i < 25003) do begin "
+      "insert into CNS_SS (SS_GESTAO, SS_CGC, check_sum) values ('351000', :i, ''); i = i + 1; end end");
+  EXPECT_FALSE(Verifica(3));
+  Recalcula(1);
+  EXPECT_TRUE(Verifica(3));
+  EXPECT_EQ(Valor("select count(distinct check_sum) from CNS_SS"), "25003");
+}
+
 TEST_F(Chaves, ApagarAPrimeiraLinhaDesalinhaAsSeguintes) {
   Local("CNS_SS", {Secretaria("351000", "1"), Secretaria("351000", "2"), Secretaria("351000", "3")});
   Sql("delete from CNS_SS where SS_CGC = '1'");
