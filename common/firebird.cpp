@@ -361,6 +361,17 @@ double Campo::Real() const {
 
 // ----------------------------------------------------------------- Consulta
 
+bool Consulta::Menor_Sem_Caixa::operator()(std::string_view a, std::string_view b) const {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  }
+  return a.size() < b.size();
+}
+
 Consulta::Consulta(Conexao& conexao, Transacao& transacao, std::string sql)
     : conexao_(conexao), transacao_(transacao) {
   conexao_.Registra(this);
@@ -393,7 +404,11 @@ void Consulta::SQL(std::string sql) {
   Libera();
   sql_ = std::move(sql);
   posicoes_.clear();
+  por_nome_.clear();
+  grafias_.clear();
   sql_posicional_ = Converte_Parametros(sql_, posicoes_);
+  for (std::size_t i = 0; i < posicoes_.size(); ++i)
+    if (!posicoes_[i].empty()) por_nome_[posicoes_[i]].push_back(i);
   valores_.assign(posicoes_.size(), Valor());
 }
 
@@ -438,10 +453,16 @@ void Consulta::Prepara() {
       campos_[i].nome_ = texto::Trim(alias ? alias : "");
       campos_[i].tipo_ = saida->getType(&st, i);
       campos_[i].escala_ = saida->getScale(&st, i);
-      std::string chave = texto::Maiusculas_Ascii(campos_[i].nome_);
-      if (!indice_campos_.count(chave)) indice_campos_[chave] = i;
+      if (!indice_campos_.count(campos_[i].nome_)) indice_campos_[campos_[i].nome_] = i;
     }
     buf_saida_.assign(saida->getMessageLength(&st), 0);
+    st.Verifica();
+    desloc_saida_.resize(n);
+    tamanho_saida_.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+      desloc_saida_[i] = {saida->getOffset(&st, i), saida->getNullOffset(&st, i)};
+      tamanho_saida_[i] = saida->getLength(&st, i);
+    }
     st.Verifica();
   }
   meta_saida_ = saida;
@@ -457,20 +478,23 @@ std::vector<std::string> Consulta::Nomes_Parametros() {
   return v;
 }
 
-bool Consulta::Tem_Parametro(const std::string& nome) {
-  std::string n = texto::Maiusculas_Ascii(nome);
-  return std::find(posicoes_.begin(), posicoes_.end(), n) != posicoes_.end();
+const std::vector<std::size_t>* Consulta::Lugares(const std::string& nome) {
+  auto g = grafias_.find(nome);
+  if (g != grafias_.end()) return g->second;
+  auto it = por_nome_.find(nome);
+  const std::vector<std::size_t>* l = it == por_nome_.end() ? nullptr : &it->second;
+  grafias_.emplace(nome, l);
+  return l;
 }
 
+bool Consulta::Tem_Parametro(const std::string& nome) { return Lugares(nome) != nullptr; }
+
 void Consulta::Param(const std::string& nome, Valor v) {
-  std::string n = texto::Maiusculas_Ascii(nome);
-  bool achou = false;
-  for (std::size_t i = 0; i < posicoes_.size(); ++i)
-    if (posicoes_[i] == n) {
-      valores_[i] = v;
-      achou = true;
-    }
-  if (!achou) throw Erro_Banco("Parâmetro " + nome + " não encontrado");
+  const std::vector<std::size_t>* l = Lugares(nome);
+  if (!l) throw Erro_Banco("Parâmetro " + nome + " não encontrado");
+  const auto& lugares = *l;
+  for (std::size_t k = 0; k + 1 < lugares.size(); ++k) valores_[lugares[k]] = v;
+  valores_[lugares.back()] = std::move(v);
 }
 
 void Consulta::Param(std::size_t posicao, Valor v) {
@@ -516,10 +540,10 @@ void Consulta::Monta_Entrada() {
       st.Verifica();
       b->setScale(&st, idx, 0);
       b->setSubType(&st, idx, 0);
-      if (forma[i].first == SQL_VARYING) {
-        b->setCharSet(&st, idx, 0);
-        b->setLength(&st, idx, forma[i].second);
-      }
+      // The builder keeps the column's own length unless told: an INTEGER
+      // column described as a 64-bit value still needs 8 bytes.
+      b->setLength(&st, idx, forma[i].second);
+      if (forma[i].first == SQL_VARYING) b->setCharSet(&st, idx, 0);
       st.Verifica();
     }
     IMessageMetadata* m = b->getMetadata(&st);
@@ -529,13 +553,17 @@ void Consulta::Monta_Entrada() {
     meta_entrada_ = m;
     forma_entrada_ = forma;
     buf_entrada_.assign(meta_entrada_->getMessageLength(&st), 0);
+    desloc_entrada_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      unsigned idx = static_cast<unsigned>(i);
+      desloc_entrada_[i] = {meta_entrada_->getOffset(&st, idx), meta_entrada_->getNullOffset(&st, idx)};
+    }
     st.Verifica();
   }
   unsigned char* buf = buf_entrada_.data();
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned idx = static_cast<unsigned>(i);
-    unsigned off = meta_entrada_->getOffset(&st, idx);
-    unsigned off_nulo = meta_entrada_->getNullOffset(&st, idx);
+    unsigned off = desloc_entrada_[i].first;
+    unsigned off_nulo = desloc_entrada_[i].second;
     const Valor& v = valores_[i];
     short nulo = v.tipo() == Valor::Tipo::Nulo ? -1 : 0;
     std::memcpy(buf + off_nulo, &nulo, sizeof nulo);
@@ -615,14 +643,13 @@ void Consulta::Le_Linha() {
   Status st;
   const unsigned char* buf = buf_saida_.data();
   for (std::size_t i = 0; i < campos_.size(); ++i) {
-    unsigned idx = static_cast<unsigned>(i);
     Campo& c = campos_[i];
     short nulo;
-    std::memcpy(&nulo, buf + meta_saida_->getNullOffset(&st, idx), sizeof nulo);
+    std::memcpy(&nulo, buf + desloc_saida_[i].second, sizeof nulo);
     c.nulo_ = nulo != 0;
     if (c.nulo_) continue;
-    const unsigned char* p = buf + meta_saida_->getOffset(&st, idx);
-    unsigned len = meta_saida_->getLength(&st, idx);
+    const unsigned char* p = buf + desloc_saida_[i].first;
+    unsigned len = tamanho_saida_[i];
     switch (c.tipo_) {
       case SQL_TEXT: c.texto_.assign(reinterpret_cast<const char*>(p), len); break;
       case SQL_VARYING: {
@@ -672,7 +699,7 @@ void Consulta::Fecha() {
 }
 
 const Campo* Consulta::Procura_Campo(const std::string& nome) const {
-  auto it = indice_campos_.find(texto::Maiusculas_Ascii(nome));
+  auto it = indice_campos_.find(nome);
   return it == indice_campos_.end() ? nullptr : &campos_[it->second];
 }
 

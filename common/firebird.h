@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Firebird {
@@ -192,16 +194,26 @@ class Consulta {
   Transacao& transacao_;
   std::string sql_;
   std::string sql_posicional_;
+  struct Menor_Sem_Caixa {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
   std::vector<std::string> posicoes_;  // name of each placeholder, upper case
+  std::map<std::string, std::vector<std::size_t>, Menor_Sem_Caixa> por_nome_;  // name -> placeholders
+  // The spellings callers used, resolved once: per-row lookups hash the exact text.
+  std::unordered_map<std::string, const std::vector<std::size_t>*> grafias_;
+  const std::vector<std::size_t>* Lugares(const std::string& nome);
   std::vector<Valor> valores_;
   Firebird::IStatement* stmt_ = nullptr;
   Firebird::IResultSet* rs_ = nullptr;
   Firebird::IMessageMetadata* meta_saida_ = nullptr;
   Firebird::IMessageMetadata* meta_entrada_ = nullptr;
   std::vector<std::pair<unsigned, unsigned>> forma_entrada_;  // (type, length) per slot
+  std::vector<std::pair<unsigned, unsigned>> desloc_entrada_, desloc_saida_;  // (value, null) offsets per slot
+  std::vector<unsigned> tamanho_saida_;
   std::vector<unsigned char> buf_entrada_, buf_saida_;
   std::vector<Campo> campos_;
-  std::map<std::string, std::size_t> indice_campos_;
+  std::map<std::string, std::size_t, Menor_Sem_Caixa> indice_campos_;
   bool eof_ = true;
   bool select_ = false;
   long long afetadas_ = 0;

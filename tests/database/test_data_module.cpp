@@ -138,3 +138,31 @@ TEST_F(Banco, BancoDeRemessaAbreComGatilhosDesligados) {
   EXPECT_TRUE(dm->EXP_IBDatabase.Conectado());
   EXPECT_TRUE(dm->Fecha_Banco_Remessa());
 }
+
+// Integers and reals bound into narrower or wider columns, many side by side,
+// keep every value in its own place.
+TEST_F(Banco, ValoresNumericosLadoALado) {
+  Sql("create table N (I1 integer, D1 double precision, I2 integer, M1 numeric(15,2), S1 smallint, "
+      "T1 varchar(3), I3 integer, D2 double precision)");
+  fb::Consulta q(dm->Juv_Local_IBDatabase,
+                 "insert into N values (:i1, :d1, :i2, :m1, :s1, :t1, :i3, :d2)");
+  for (long long k = 1; k <= 3; ++k) {
+    q.Param("i1", k);
+    q.Param("d1", k + 0.5);
+    q.Param("i2", -k * 1000);
+    q.Param("m1", k * 10.25);
+    q.Param("s1", k * 2);
+    q.Param("t1", std::string(static_cast<std::size_t>(k), 'x'));
+    q.Param("i3", 2147483647LL - k);
+    q.Param("d2", -k * 0.125);
+    q.Executa();
+  }
+  fb::Consulta s(dm->Juv_Local_IBDatabase,
+                 "select I1 || '|' || D1 || '|' || I2 || '|' || M1 || '|' || S1 || '|' || T1 || '|' || I3 || '|' || D2 "
+                 "from N order by I1");
+  std::vector<std::string> linhas;
+  for (s.Abre(); !s.Eof(); s.Proximo()) linhas.push_back(s[0].Texto());
+  ASSERT_EQ(linhas.size(), 3u);
+  EXPECT_EQ(linhas[0], "1|1.500000000000000|-1000|10.25|2|x|2147483646|-0.1250000000000000");
+  EXPECT_EQ(linhas[2], "3|3.500000000000000|-3000|30.75|6|xxx|2147483644|-0.3750000000000000");
+}
