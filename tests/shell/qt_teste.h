@@ -8,16 +8,18 @@
 #include <QWidget>
 #include <functional>
 
+#include "aplicacao_qt.h"
+
 namespace teste {
 
-inline QApplication& App() {
+inline uiqt::Aplicacao& App() {
   // Windows are drawn off screen unless a run asks for a real display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char nome[] = "teste";
   static char* argv[] = {nome, nullptr};
   // Never destroyed: tearing it down after Qt's own statics crashes at exit.
-  static QApplication* app = new QApplication(argc, argv);
+  static uiqt::Aplicacao* app = new uiqt::Aplicacao(argc, argv);
   return *app;
 }
 

@@ -180,3 +180,22 @@ TEST_F(Inicio, EntradaComSenhaEmTextoPuroPassaAHash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Inicio, FalhaNaAtualizacaoDoBancoMostra2044EEncerra) {
+  // Two equal ranges make the range table's primary key impossible.
+  Sql("create table S_FXAPAC (FX_INI varchar(10) not null, FX_FIM varchar(10) not null, check_sum varchar(200))");
+  Sql("insert into S_FXAPAC values ('1', '2', 'x')");
+  Sql("insert into S_FXAPAC values ('1', '2', 'x')");
+  talmir::Inicio_Programa inicio(Ganchos());
+  EXPECT_THROW(inicio.Executa(), ui::Fim_Programa);
+  ASSERT_FALSE(mensagens.itens.empty());
+  EXPECT_EQ(mensagens.Textos().back(),
+            "Erro:2044 -  Problemas para Atualizar Banco de Dados\rO programa será finalizado");
+  EXPECT_EQ(entradas, 1);
+  EXPECT_EQ(cargas, 0);
+  EXPECT_EQ(talmir::Entradas_Habilitadas(inicio.menu), std::vector<std::string>{"Sair1"});
+}
+
+}  // namespace

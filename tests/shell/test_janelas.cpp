@@ -168,6 +168,10 @@ TEST_F(Janelas, SequenciaOcultaNaoAbreSemDireitoTudo) {
   EXPECT_FALSE(w.Entrada("LEIAME1")->isEnabled());
   for (QChar c : QString("BRAVOLENTE")) teste::Tecla(&w, c.unicode(), QString(c));
   EXPECT_EQ(cargas_nacionais, 0);
+  // "&Sair" closes the window, which disconnects the database.
+  w.Entrada("Sair1")->trigger();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(dm->Juv_Local_IBDatabase.Conectado());
 }
 
 TEST_F(Janelas, SplashComSenhaTrocadaNuncaFechaSozinho) {
@@ -306,6 +310,20 @@ TEST_F(Janelas, NovaSenhaVaziaEhCancelamento) {
   TF_SISUSU03 a;
   EXPECT_EQ(a.windowTitle(), "Adiciona Usuário");
   EXPECT_EQ(a.findChild<QLineEdit*>("ADD_USERNAME_EDT")->maxLength(), 15);
+}
+
+TEST(Aplicacao, ErrosDosTratadoresNaoAtravessamOLacoDeEventos) {
+  teste::App();
+  ui::Sink_Gravador gravador;
+  ui::Sink_Escopo escopo(gravador);
+  QTimer::singleShot(0, [] { throw std::runtime_error("falhou"); });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(gravador.Textos(), std::vector<std::string>{"falhou"});
+  EXPECT_FALSE(teste::App().Terminou());
+  QTimer::singleShot(0, [] { throw ui::Fim_Programa(3, "fim"); });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(teste::App().Terminou());
+  EXPECT_EQ(teste::App().Codigo_Saida(), 3);
 }
 
 }  // namespace

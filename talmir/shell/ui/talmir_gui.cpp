@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "aplicacao_qt.h"
 #include "bomba_qt.h"
 #include "configuracao.h"
 #include "data_module.h"
@@ -29,7 +30,7 @@ int Falha(const QString& texto) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  uiqt::Aplicacao app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TALMIR"));
   QApplication::setApplicationDisplayName(QStringLiteral("TALMIR"));
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   janela.showMaximized();
   int codigo = app.exec();
   if (janela.Terminou()) codigo = janela.Codigo_Saida();
+  if (app.Terminou()) codigo = app.Codigo_Saida();
   ui::Define_Bomba_Mensagens(nullptr);
   return codigo;
 }
