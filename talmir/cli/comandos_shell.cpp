@@ -39,7 +39,8 @@ int Iniciar(const Argumentos&) {
   } limpa;
 
   talmir::Ganchos_Inicio g;
-  g.passo = [](int n, const std::string& t) { Escreve(std::to_string(n) + ". " + t); };
+  int etapa = 0;
+  g.passo = [&etapa](const std::string& t) { Escreve(std::to_string(++etapa) + ". " + t); };
   // Without a splash the default account signs in once; a failure ends the run.
   g.entra = [&status] {
     talmir::Credenciais c = talmir::Credenciais_Padrao();
@@ -60,6 +61,8 @@ int Iniciar(const Argumentos&) {
   for (const char* nome : {"Sigla_Label", "Condic_Label", "AnoMes_Label", "Estado_Sistema_Label", "LM_USERNAME",
                            "Versao_Label"})
     Escreve(std::string(nome) + ": " + status.textos[nome]);
+  const talmir::Estado_Programa& e = talmir::Estado();
+  Escreve("Versões mínimas: DePara " + e.min_depara + ", BDJUV " + e.min_bdjuv + ", JUV " + e.min_juv);
   std::string entradas;
   for (const auto& e : talmir::Entradas_Habilitadas(inicio.menu)) entradas += (entradas.empty() ? "" : " ") + e;
   Escreve("Menu habilitado: " + entradas);

@@ -73,8 +73,8 @@ void Define_Versoes_Minimas() {
   }
 }
 
-void Inicio_Programa::Informa(int passo, const std::string& texto) {
-  if (ganchos_.passo) ganchos_.passo(passo, texto);
+void Inicio_Programa::Informa(const std::string& texto) {
+  if (ganchos_.passo) ganchos_.passo(texto);
 }
 
 void Inicio_Programa::Conecta() {
@@ -114,29 +114,29 @@ void Inicio_Programa::Aplica_Direitos() {
 
 void Inicio_Programa::Executa() {
   try {
-    Informa(1, "Talmir - " + Estado().versao);
+    Informa("Talmir - " + Estado().versao);
     Mostra_Versao();
     // Outside a remittance validation a corrupt table ends the program.
     Modo_Relatorio() = false;
 
-    Informa(2, "Conectando ao banco " + Estado().pasta + "BDTALMIR.GDB");
+    Informa("Conectando ao banco " + Estado().pasta + "BDTALMIR.GDB");
     Conecta();
 
-    Informa(4, "Lendo o registro de controle");
+    Informa("Lendo o registro de controle");
     Muda_Label_CMP();
 
-    Informa(5, "Entrando no sistema");
+    Informa("Entrando no sistema");
     if (!ganchos_.entra || !ganchos_.entra()) throw ui::Fim_Programa(1, "Entrada cancelada");
 
     const std::string aguarde = "Aguarde alguns segundos... verificando integridade do Banco de Dados";
-    Informa(6, aguarde);
+    Informa(aguarde);
     Texto_Principal("Label1", aguarde);
     ui::Processa_Mensagens();
 
-    Informa(7, "Versões mínimas");
+    Informa("Versões mínimas dos arquivos do JUV");
     Define_Versoes_Minimas();
 
-    Informa(8, "Atualizando o banco de dados");
+    Informa("Atualizando o banco de dados");
     if (!Atualiza_Banco()) {
       Mensagem("Erro:2044 -  Problemas para Atualizar Banco de Dados\rO programa será finalizado");
       Encerra("Problemas para Atualizar Banco de Dados");
@@ -144,7 +144,7 @@ void Inicio_Programa::Executa() {
     if (Cria_Indices_Nacionais() && ganchos_.abre_carga) ganchos_.abre_carga();
     Texto_Principal("Label1", std::string(52, ' '));
 
-    Informa(9, "Acessos do usuário " + Estado().usuario);
+    Informa("Acessos do usuário " + Estado().usuario);
     Aplica_Direitos();
   } catch (const ui::Fim_Programa&) {
     throw;

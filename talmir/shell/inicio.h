@@ -21,26 +21,27 @@ struct Ganchos_Inicio {
   std::function<bool()> entra;
   // Opens the load window, once that window exists.
   std::function<void()> abre_carga;
-  // Told at the start of each step (the command line prints it).
-  std::function<void(int passo, const std::string& texto)> passo;
+  // Told at the start of each stage (the command line prints it).
+  std::function<void(const std::string& texto)> passo;
 };
 
 class Inicio_Programa {
  public:
   explicit Inicio_Programa(Ganchos_Inicio ganchos) : ganchos_(std::move(ganchos)) {}
-  // Steps 1 to 9; any failure before the end shows its message and throws
-  // ui::Fim_Programa.
+  // The whole sequence, up to the menu rights; any failure before the end
+  // shows its message and throws ui::Fim_Programa.
   void Executa();
-  // The separate steps, for callers that pace them.
-  void Conecta();            // steps 2-3
-  void Aplica_Direitos();    // step 9
+  // Connects directly, then through "localhost:"; ends the program when both fail.
+  void Conecta();
+  // Reads the signed-in account's rights and enables its menu entries.
+  void Aplica_Direitos();
 
   Situacao_Menu menu = Situacao_Inicial_Menu();
   std::vector<Direito> direitos;
   bool tudo = false;  // the signed-in account holds the right "TUDO"
 
  private:
-  void Informa(int passo, const std::string& texto);
+  void Informa(const std::string& texto);
   Ganchos_Inicio ganchos_;
 };
 

@@ -28,8 +28,8 @@ class Iniciar : public teste::Banco {
 TEST_F(Iniciar, ProntoMostraPassosStatusEMenu) {
   teste::Saida s = Roda();
   EXPECT_EQ(s.codigo, 0) << s.texto;
-  for (const char* trecho : {"2. Conectando ao banco", "5. Entrando no sistema", "9. Acessos do usuário MESTRE",
-                             "AnoMes_Label: ABR/2009", "LM_USERNAME: MESTRE", "Versao_Label: 03.25",
+  for (const char* trecho : {"2. Conectando ao banco", "3. Lendo o registro de controle", "4. Entrando no sistema", "8. Acessos do usuário MESTRE",
+                             "AnoMes_Label: ABR/2009", "LM_USERNAME: MESTRE", "Versao_Label: 03.25", "Versões mínimas: DePara 01.00, BDJUV 200801A, JUV 02.10",
                              "Menu habilitado: UTL UTLBKP VERIFICARCHAVEDESEGURANADEREMESSAQXV1 CONUSU CONSEN ORC "
                              "ORCJUV IMPORTARREMESSA1 VERIFICARGESTORES1 CONSULTARGESTORESDOQXV1 "
                              "DESCOMPACTARQXVABRINDOOGDB1 HLP SobreoSistema1 LEIAME1 LerArquivoTextotxt1 Sair1\n",
