@@ -68,8 +68,7 @@ TF_GAMENU::TF_GAMENU(QWidget* pai)
   l2->addWidget(rotulo);
 
   setCentralWidget(central);
-  Monta_Status();
-  vl->addWidget(findChild<QWidget*>(QStringLiteral("Panel2")));
+  vl->addWidget(Monta_Status(central));
   Monta_Menu();
 
   talmir::Estado().principal = &painel_;
@@ -79,8 +78,8 @@ TF_GAMENU::~TF_GAMENU() {
   if (talmir::Estado().principal == &painel_) talmir::Estado().principal = nullptr;
 }
 
-void TF_GAMENU::Monta_Status() {
-  auto* p2 = new QFrame(this);
+QWidget* TF_GAMENU::Monta_Status(QWidget* pai) {
+  auto* p2 = new QFrame(pai);
   p2->setObjectName(QStringLiteral("Panel2"));
   auto* hl = new QHBoxLayout(p2);
   hl->setContentsMargins(2, 2, 2, 2);
@@ -115,6 +114,7 @@ void TF_GAMENU::Monta_Status() {
   auto* barra = new QStatusBar(this);
   barra->setObjectName(QStringLiteral("StatusBar1"));
   setStatusBar(barra);
+  return p2;
 }
 
 void TF_GAMENU::Monta_Menu() {

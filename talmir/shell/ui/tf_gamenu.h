@@ -46,7 +46,7 @@ class TF_GAMENU : public QMainWindow {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  void Monta_Status();
+  QWidget* Monta_Status(QWidget* pai);  // the status area; also installs the status bar
   void Monta_Menu();
   void Centraliza_Panel1();
   void Termina(int codigo);
