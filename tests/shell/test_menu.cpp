@@ -21,6 +21,9 @@ struct Caso_Direitos {
   std::vector<std::string> visiveis_extra;  // entries hidden at start that must now show
 };
 
+// Named prints keep the discovered test names short and the same in every run.
+void PrintTo(const Caso_Direitos& c, std::ostream* os) { *os << c.nome; }
+
 class Direitos_Menu : public ::testing::TestWithParam<Caso_Direitos> {};
 
 TEST_P(Direitos_Menu, HabilitaExatamenteAsEntradasDosDireitos) {
@@ -66,6 +69,8 @@ struct Caso_Teclas {
   bool abre_no_fim;
 };
 
+void PrintTo(const Caso_Teclas& c, std::ostream* os) { *os << c.teclas; }
+
 class Sequencia_Oculta : public ::testing::TestWithParam<Caso_Teclas> {};
 
 TEST_P(Sequencia_Oculta, AbreSomenteComOBufferIgualASequencia) {
@@ -82,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Casos, Sequencia_Oculta,
                                            // Not emptied after opening: typing it again needs a C first.
                                            Caso_Teclas{"BRAVOLENTEBRAVOLENTE", false},
                                            Caso_Teclas{"BRAVOLENTECBRAVOLENTE", true},
-                                           Caso_Teclas{"BRAVOLENTC", false}));
+                                           Caso_Teclas{"BRAVOLENTC", false}),
+                         [](const ::testing::TestParamInfo<Caso_Teclas>& i) {
+                           return std::to_string(i.index) + "_" + i.param.teclas;
+                         });
 
 TEST(Opcoes, DescricaoIndentadaPeloNivel) {
   const struct {
