@@ -285,7 +285,10 @@ bool Tabela_Com_Sal(const std::string& t) {
 
 std::string Sal_Tabela(const std::string& tabela, const std::string& cmp) {
   if (!Tabela_Com_Sal(tabela) || cmp < "200904") return "";
-  return texto::Trim(Descricao_CDN("57", tabela.substr(2)));
+  // A proper salt holds key characters only; keeping only those makes a bad
+  // salt (or the missing-row text) give the same key whether it is added
+  // before or after the text is normalised.
+  return Texto_Chave(Descricao_CDN("57", tabela.substr(2)));
 }
 
 std::string Descricao_CDN(const std::string& tb, const std::string& it) {

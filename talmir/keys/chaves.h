@@ -54,7 +54,7 @@ std::string Texto_Ordinal(long long ordinal);
 // Compares a freshly composed key text with a stored one deciphered and normalised.
 bool Chaves_Conferem(const std::string& tabela, const std::string& composta, const std::string& armazenada);
 
-// Salt of a national table for the competence ("" when none applies).
+// Salt of a national table for the competence ("" when none applies), key characters only.
 bool Tabela_Com_Sal(const std::string& tabela);
 std::string Sal_Tabela(const std::string& tabela, const std::string& cmp);
 // CDN_DSCR of S_CDN for the codes, or "Não Encontrado na tabela S_CDN".

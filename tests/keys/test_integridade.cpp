@@ -340,6 +340,20 @@ TEST_F(Chaves, FaixasComChaveComumAntesDe200904) {
             talmir::Calcula_Faixa("100", "199", 1, "200001A", "201404", "7", r));
 }
 
+TEST_F(Chaves, SalDasTabelasNacionais) {
+  Local("S_CDN", {{{"CDN_TB", "57"}, {"CDN_IT", "PACBO"}, {"CDN_DSCR", " K9x2 "}}});
+  const struct {
+    const char* tabela;
+    const char* cmp;
+    const char* sal;
+  } casos[] = {{"S_PACBO", "200904", "K9x2"},
+               {"S_PACBO", "200903", ""},
+               {"S_CIDM", "201001", ""},  // not a salted table
+               {"S_PA", "201001", "N\xE3oEncontradonatabelaSCDN"}};
+  for (const auto& c : casos) EXPECT_EQ(talmir::Sal_Tabela(c.tabela, c.cmp), c.sal) << c.tabela << " " << c.cmp;
+  EXPECT_EQ(talmir::Compoe_Chave(1, {"0101"}, talmir::Sal_Tabela("S_PACBO", "200904")), "000000010101K9x2");
+}
+
 TEST_F(Chaves, TabelaVaziaPassaERecalculoDeTB_CNS) {
   EXPECT_TRUE(Verifica(3));
   Local("TB_CNS", {Gestor("351000"), Gestor("352000")});
