@@ -227,6 +227,24 @@ struct Servicos {
   std::vector<std::string> Restaura(const std::string& arquivo, const std::string& banco, bool substitui);
 };
 
+// Runs f(Transacao&) in a transaction of its own on conexao: one commit at the
+// end, or a rollback and the error passed on, so no part of the work stays.
+template <typename F>
+void Em_Transacao(Conexao& conexao, F f) {
+  Transacao tr(conexao);
+  tr.Inicia();
+  try {
+    f(tr);
+    tr.Commit();
+  } catch (...) {
+    try {
+      tr.Rollback();
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+}
+
 // "host:path" splits into "host:" and the path; a plain path has no host part.
 std::string Prefixo_Servidor(const std::string& caminho);
 

@@ -73,7 +73,7 @@ class Painel {
   virtual ~Painel() = default;
   virtual void Texto(const std::string& nome, const std::string& valor) = 0;
   virtual void Progresso(const std::string& nome, long long posicao, long long maximo) = 0;
-  virtual void Cor(const std::string& nome, unsigned rgb) = 0;
+  virtual void Cor(const std::string& nome, unsigned rgb) = 0;  // 0xRRGGBB
   virtual void Habilita(const std::string& nome, bool sim) = 0;
   virtual void Processa_Mensagens() {}
 };

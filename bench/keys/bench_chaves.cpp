@@ -135,7 +135,7 @@ void BM_Leitura_Simples(benchmark::State& s) {
 BENCHMARK(BM_Leitura_Simples)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_Verificacao(benchmark::State& s) {
-  Base_Bench& b = Base();
+  Base();  // builds the table on first use
   long long linhas = 0;
   for (auto _ : s) {
     ui::Painel_Memoria painel;

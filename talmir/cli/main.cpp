@@ -13,15 +13,8 @@
 
 namespace {
 
-std::string Pasta_Do_Programa() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::filesystem::current_path().string();
-  return exe.parent_path().string();
-}
-
 void Uso(const cli::Registro& r) {
-  std::cerr << "uso: talmir [--base PASTA] COMANDO [opções]\n\ncomandos:\n";
+  std::cerr << texto::Cp1252_Para_Utf8("uso: talmir [--base PASTA] COMANDO [opções]\n\ncomandos:\n");
   for (const auto& [nome, c] : r) std::cerr << "  " << nome << "  " << texto::Cp1252_Para_Utf8(c.resumo) << "\n";
 }
 
@@ -34,7 +27,7 @@ int main(int argc, char** argv) {
   cli::Registra_Comandos_Shell(comandos);
 
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::string base = Pasta_Do_Programa();
+  std::string base = talmir::Pasta_Do_Programa();
   while (!args.empty() && args[0] == "--base") {
     if (args.size() < 2) {
       Uso(comandos);
@@ -54,19 +47,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::error_code ec;
-  std::filesystem::path pasta = std::filesystem::absolute(base, ec);
-  if (ec || !std::filesystem::is_directory(pasta)) {
-    std::cerr << "talmir: pasta da instalação não encontrada: " << base << "\n";
-    return 2;
-  }
-  std::string p = pasta.string();
-  if (p.back() != '/') p += '/';
-  talmir::Estado().pasta = p;
-  try {
-    cfg::Atual() = cfg::Configuracao::Carrega(p + cfg::kArquivo);
-  } catch (const cfg::Erro_Configuracao& e) {
-    std::cerr << "talmir: " << texto::Cp1252_Para_Utf8(e.what()) << "\n";
+  std::string erro = talmir::Prepara_Instalacao(base);
+  if (!erro.empty()) {
+    std::cerr << "talmir: " << texto::Cp1252_Para_Utf8(erro) << "\n";
     return 2;
   }
 

@@ -1,6 +1,9 @@
 #include "estado.h"
 
 #include <cctype>
+#include <filesystem>
+
+#include "configuracao.h"
 
 #include "ui.h"
 
@@ -9,6 +12,28 @@ namespace talmir {
 Estado_Programa& Estado() {
   static Estado_Programa e;
   return e;
+}
+
+std::string Pasta_Do_Programa() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::filesystem::current_path().string();
+  return exe.parent_path().string();
+}
+
+std::string Prepara_Instalacao(const std::string& base) {
+  std::error_code ec;
+  std::filesystem::path pasta = std::filesystem::absolute(base, ec);
+  if (ec || !std::filesystem::is_directory(pasta)) return "Pasta da instalação não encontrada: " + base;
+  std::string p = pasta.string();
+  if (p.back() != '/') p += '/';
+  Estado().pasta = p;
+  try {
+    cfg::Atual() = cfg::Configuracao::Carrega(p + cfg::kArquivo);
+  } catch (const cfg::Erro_Configuracao& e) {
+    return e.what();
+  }
+  return "";
 }
 
 std::string Texto_AnoMes(const std::string& cmp) {

@@ -26,6 +26,13 @@ struct Estado_Programa {
 
 Estado_Programa& Estado();
 
+// The folder of the running executable.
+std::string Pasta_Do_Programa();
+// Makes base the installation folder of this process and loads its settings
+// file; answers "" or the message for the user (a missing folder, an
+// unreadable or malformed settings file).
+std::string Prepara_Instalacao(const std::string& base);
+
 // "MAR/2006" for "200603"; "XXX/XXXX" when the month is not a number from 01 to 12.
 std::string Texto_AnoMes(const std::string& cmp);
 // Makes label's competence (its first six characters) the current one and shows

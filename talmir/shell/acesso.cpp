@@ -30,23 +30,14 @@ std::optional<std::string> Senha_Armazenada(const std::string& sql, const std::s
 
 // Stores the hash of the password in a transaction of its own.
 void Grava_Senha(const std::string& usuario, const std::string& nova) {
-  fb::Transacao tr(DM().Juv_Local_IBDatabase);
-  fb::Consulta q(DM().Juv_Local_IBDatabase, tr,
-                 "update sysuaf set senha =:parametro0\n"
-                 "       where username =:parametro1");
-  tr.Inicia();
-  try {
+  fb::Em_Transacao(DM().Juv_Local_IBDatabase, [&](fb::Transacao& tr) {
+    fb::Consulta q(DM().Juv_Local_IBDatabase, tr,
+                   "update sysuaf set senha =:parametro0\n"
+                   "       where username =:parametro1");
     q.Param("parametro0", senha::Gera_Hash(nova));
     q.Param("parametro1", usuario);
     q.Executa();
-    tr.Commit();
-  } catch (...) {
-    try {
-      tr.Rollback();
-    } catch (const std::exception&) {
-    }
-    throw;
-  }
+  });
 }
 
 }  // namespace

@@ -13,24 +13,6 @@ namespace {
 TTALMIR_Data_Module& DM() { return *TALMIR_Data_Module; }
 const std::string kMarca = " > ";
 
-// Runs the statements of one unit of work in a transaction of its own, with a
-// single commit; any error rolls everything back and reaches the caller.
-template <typename F>
-void Em_Transacao(F f) {
-  fb::Transacao tr(DM().Juv_Local_IBDatabase);
-  tr.Inicia();
-  try {
-    f(tr);
-    tr.Commit();
-  } catch (...) {
-    try {
-      tr.Rollback();
-    } catch (const std::exception&) {
-    }
-    throw;
-  }
-}
-
 }  // namespace
 
 std::string Descricao_Indentada(const std::string& modulo, const std::string& rotina, const std::string& funcao,
@@ -126,7 +108,7 @@ bool Usuarios_Nucleo::Grava_ButtonClick() {
   try {
     // Removing the old rights and inserting the new ones is one unit: a failed
     // insert must not leave the account with part of its rights.
-    Em_Transacao([&](fb::Transacao& tr) {
+    fb::Em_Transacao(DM().Juv_Local_IBDatabase, [&](fb::Transacao& tr) {
       fb::Conexao& c = DM().Juv_Local_IBDatabase;
       fb::Consulta apaga(c, tr, "delete from acesso \nwhere username =:parametro0");
       apaga.Param("parametro0", Usuario());
@@ -177,7 +159,7 @@ bool Usuarios_Nucleo::Adiciona(const std::string& nome_digitado, const std::stri
       Mensagem("Erro:2022 - Usuário já existe.");
       return false;
     }
-    Em_Transacao([&](fb::Transacao& tr) {
+    fb::Em_Transacao(DM().Juv_Local_IBDatabase, [&](fb::Transacao& tr) {
       fb::Consulta insere(DM().Juv_Local_IBDatabase, tr,
                           "insert into sysuaf (username,senha)\n"
                           "            values ( :parametro0,\n"
@@ -199,7 +181,7 @@ bool Usuarios_Nucleo::Altera_Senha(const std::string& nova_digitada) {
   std::string nova = texto::Maiusculas(nova_digitada);
   if (nova.empty() || Usuario().empty()) return false;
   try {
-    Em_Transacao([&](fb::Transacao& tr) {
+    fb::Em_Transacao(DM().Juv_Local_IBDatabase, [&](fb::Transacao& tr) {
       fb::Consulta q(DM().Juv_Local_IBDatabase, tr,
                      "update sysuaf set senha =:parametro0\n"
                      "       where username =:parametro1");
@@ -225,7 +207,7 @@ bool Usuarios_Nucleo::Elimina() {
   }
   if (!ui::Sink_Atual().Pergunta("Confirma Exclusão do Usuário?")) return false;
   try {
-    Em_Transacao([&](fb::Transacao& tr) {
+    fb::Em_Transacao(DM().Juv_Local_IBDatabase, [&](fb::Transacao& tr) {
       fb::Conexao& c = DM().Juv_Local_IBDatabase;
       fb::Consulta a(c, tr, "delete from sysuaf\n       where username =:parametro0");
       a.Param("parametro0", Usuario());

@@ -9,12 +9,11 @@
 #include "integridade.h"
 #include "recalculo.h"
 #include "rotinas.h"
+#include "qt_texto.h"
 #include "texto.h"
 
 namespace talmir {
 namespace {
-
-QString Tela(const std::string& cp1252) { return QString::fromUtf8(texto::Cp1252_Para_Utf8(cp1252).c_str()); }
 
 // Top panel, lower panel, overall gauge and counter box, named as the core sets them.
 void Monta_Controles(QDialog* d, const QString& topo) {
@@ -40,42 +39,6 @@ void Monta_Controles(QDialog* d, const QString& topo) {
 }
 
 }  // namespace
-
-QWidget* Painel_Janela::Controle(const std::string& nome) {
-  return janela_->findChild<QWidget*>(QString::fromStdString(nome));
-}
-
-void Painel_Janela::Texto(const std::string& nome, const std::string& valor) {
-  QWidget* w = Controle(nome);
-  if (auto* l = qobject_cast<QLabel*>(w)) l->setText(Tela(valor));
-  else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Tela(valor));
-}
-
-void Painel_Janela::Progresso(const std::string& nome, long long posicao, long long maximo) {
-  if (auto* g = qobject_cast<QProgressBar*>(Controle(nome))) {
-    g->setMaximum(static_cast<int>(maximo));
-    g->setValue(static_cast<int>(posicao));
-  }
-}
-
-void Painel_Janela::Cor(const std::string& nome, unsigned rgb) {
-  if (QWidget* w = Controle(nome)) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
-    w->setAutoFillBackground(true);
-    w->setPalette(p);
-  }
-}
-
-void Painel_Janela::Habilita(const std::string& nome, bool sim) {
-  if (QWidget* w = Controle(nome)) w->setEnabled(sim);
-}
-
-void Painel_Janela::Processa_Mensagens() {
-  if (relogio_.elapsed() < 30) return;
-  relogio_.restart();
-  QApplication::processEvents();
-}
 
 // ------------------------------------------------------------ TF_CALC_Check_sum
 

@@ -2,35 +2,17 @@
 // The key windows: TF_CALC_Check_sum re-keys a class of tables, TFRM_Check_Sum
 // verifies one. Both run their core once painted and close themselves.
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
 
-#include "ui.h"
+#include "painel_qt.h"
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 
 namespace talmir {
-
-// Sets a window's controls by their objectName; lets events run at most
-// every 30 ms so that per-row updates stay cheap.
-class Painel_Janela : public ui::Painel {
- public:
-  explicit Painel_Janela(QWidget* janela) : janela_(janela) { relogio_.start(); }
-  void Texto(const std::string& nome, const std::string& valor) override;
-  void Progresso(const std::string& nome, long long posicao, long long maximo) override;
-  void Cor(const std::string& nome, unsigned rgb) override;
-  void Habilita(const std::string& nome, bool sim) override;
-  void Processa_Mensagens() override;
-
- private:
-  QWidget* Controle(const std::string& nome);
-  QWidget* janela_;
-  QElapsedTimer relogio_;
-};
 
 class TF_CALC_Check_sum : public QDialog {
   Q_OBJECT
@@ -46,7 +28,7 @@ class TF_CALC_Check_sum : public QDialog {
  private:
   void Timer1Timer();
   QTimer* Timer1;
-  Painel_Janela painel_;
+  uiqt::Painel_Qt painel_;
   bool iniciado_ = false;
   bool resultado_ = false;
 };
@@ -64,7 +46,7 @@ class TFRM_Check_Sum : public QDialog {
  private:
   void Verifica_Integridade();
   QTimer* Timer1;
-  Painel_Janela painel_;
+  uiqt::Painel_Qt painel_;
   bool iniciado_ = false;
   bool intacta_ = true;
 };

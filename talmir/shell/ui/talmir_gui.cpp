@@ -9,18 +9,12 @@
 #include "configuracao.h"
 #include "data_module.h"
 #include "estado.h"
+#include "janelas_chaves.h"
 #include "qt_texto.h"
 #include "sink_qt.h"
 #include "tf_gamenu.h"
 
 namespace {
-
-std::string Pasta_Do_Programa() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::filesystem::current_path().string();
-  return exe.parent_path().string();
-}
 
 int Falha(const QString& texto) {
   QMessageBox::warning(nullptr, QStringLiteral("TALMIR"), texto);
@@ -34,7 +28,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("TALMIR"));
   QApplication::setApplicationDisplayName(QStringLiteral("TALMIR"));
 
-  std::string base = Pasta_Do_Programa();
+  std::string base = talmir::Pasta_Do_Programa();
   QStringList args = QApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QStringLiteral("--base") && i + 1 < args.size()) {
@@ -43,18 +37,8 @@ int main(int argc, char** argv) {
       return Falha(QStringLiteral("uso: talmir-gui [--base PASTA]"));
     }
   }
-  std::error_code ec;
-  std::filesystem::path pasta = std::filesystem::absolute(base, ec);
-  if (ec || !std::filesystem::is_directory(pasta))
-    return Falha(QStringLiteral("Pasta da instalação não encontrada: ") + QString::fromStdString(base));
-  std::string p = pasta.string();
-  if (p.back() != '/') p += '/';
-  talmir::Estado().pasta = p;
-  try {
-    cfg::Atual() = cfg::Configuracao::Carrega(p + cfg::kArquivo);
-  } catch (const cfg::Erro_Configuracao& e) {
-    return Falha(uiqt::Q(e.what()));
-  }
+  std::string erro = talmir::Prepara_Instalacao(base);
+  if (!erro.empty()) return Falha(uiqt::Q(erro));
 
   uiqt::Sink_Qt sink;
   ui::Sink_Escopo escopo(sink);
@@ -64,6 +48,8 @@ int main(int argc, char** argv) {
   TF_GAMENU janela;
   talmir::TTALMIR_Data_Module dm(cfg::Atual().Valor(cfg::kSenhaSysdba));
   talmir::TALMIR_Data_Module = &dm;
+  // Re-keying and verification show their own windows from here on.
+  talmir::Registra_Janelas_Chaves(&janela);
   janela.showMaximized();
   int codigo = app.exec();
   if (janela.Terminou()) codigo = janela.Codigo_Saida();
