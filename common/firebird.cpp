@@ -202,6 +202,13 @@ void Transacao::Rollback() {
   tr_ = nullptr;
 }
 
+void Transacao::Desfaz() noexcept {
+  try {
+    Rollback();
+  } catch (const std::exception&) {
+  }
+}
+
 void Transacao::Abandona() {
   if (tr_) tr_->release();
   tr_ = nullptr;

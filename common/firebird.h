@@ -74,6 +74,9 @@ class Transacao {
   void Inicia();  // read committed, record version, no wait
   void Commit();
   void Rollback();
+  // Rolls back when active and swallows the engine's errors: for failure
+  // paths that already report their own error.
+  void Desfaz() noexcept;
   void Commit_Retaining();
   bool Ativa() const { return tr_ != nullptr; }
   void Inicia_Se_Inativa() { if (!Ativa()) Inicia(); }
@@ -237,10 +240,7 @@ void Em_Transacao(Conexao& conexao, F f) {
     f(tr);
     tr.Commit();
   } catch (...) {
-    try {
-      tr.Rollback();
-    } catch (const std::exception&) {
-    }
+    tr.Desfaz();
     throw;
   }
 }

@@ -110,10 +110,7 @@ int Criar_Tabelas(const Argumentos& a) {
     tr.Inicia_Se_Inativa();
     tr.Commit();
   } catch (const std::exception& e) {
-    try {
-      tr.Rollback();
-    } catch (const std::exception&) {
-    }
+    tr.Desfaz();
     talmir::Mensagem("Erro ao criar as tabelas (" + variante + "): " + e.what());
     return 1;
   }

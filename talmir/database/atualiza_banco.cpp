@@ -202,10 +202,7 @@ bool Atualiza_Banco() {
     dm.JUV_IBTransaction.Commit();
   } catch (const std::exception&) {
     dm.JUV_IBQuery.Fecha();
-    try {
-      dm.JUV_IBTransaction.Rollback();
-    } catch (const std::exception&) {
-    }
+    dm.JUV_IBTransaction.Desfaz();
     Mensagem("Erro:2033 - Problemas para atualizar Banco de Dados");
     ok = false;
   }

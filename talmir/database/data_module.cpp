@@ -59,12 +59,7 @@ fb::Consulta& TTALMIR_Data_Module::Insercao(const std::string& objeto) {
 
 void TTALMIR_Data_Module::Define_Banco(const std::string& pasta, const std::string& arquivo) {
   // Deactivating the transaction without closing discards its work.
-  if (JUV_IBTransaction.Ativa()) {
-    try {
-      JUV_IBTransaction.Rollback();
-    } catch (const fb::Erro_Banco&) {
-    }
-  }
+  JUV_IBTransaction.Desfaz();
   Juv_Local_IBDatabase.Fecha_Silencioso();
   Juv_Local_IBDatabase.arquivo = pasta + arquivo;
 }
@@ -96,12 +91,7 @@ bool TTALMIR_Data_Module::Desconecta_Banco() {
 
 void TTALMIR_Data_Module::Abre_Banco_Remessa(const std::string& pasta, const std::string& arquivo) {
   auto tenta = [&](const std::string& prefixo) {
-    if (EXP_IBTransaction.Ativa()) {
-      try {
-        EXP_IBTransaction.Rollback();
-      } catch (const fb::Erro_Banco&) {
-      }
-    }
+    EXP_IBTransaction.Desfaz();
     EXP_IBDatabase.Fecha_Silencioso();
     EXP_IBDatabase.arquivo = prefixo + pasta + arquivo;
     // A received database must not run code of its own when opened.

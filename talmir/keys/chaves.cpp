@@ -401,10 +401,7 @@ bool Recalcula_Chaves_Tabela(const std::string& tabela, ui::Painel* janela, cons
       dm.JUV_IBTransaction.Commit();
       return true;
     } catch (const std::exception& e) {
-      try {
-        if (dm.JUV_IBTransaction.Ativa()) dm.JUV_IBTransaction.Rollback();
-      } catch (const std::exception&) {
-      }
+      dm.JUV_IBTransaction.Desfaz();
       Mensagem("Erro:2103 - Erro ao gerar chave de segurança da tabela " + nome + ": " + e.what());
       return false;
     }
@@ -455,10 +452,7 @@ bool Recalcula_Chaves_FXAPAC() {
     dm.JUV_IBTransaction.Commit();
     return true;
   } catch (const std::exception& e) {
-    try {
-      if (dm.JUV_IBTransaction.Ativa()) dm.JUV_IBTransaction.Rollback();
-    } catch (const std::exception&) {
-    }
+    dm.JUV_IBTransaction.Desfaz();
     Mensagem(std::string("Erro:2028 - Erro ao gerar check_sum da faixa de APAC ") + e.what());
     return false;
   }

@@ -188,10 +188,7 @@ bool Calculo_Chaves::Executa() {
   } catch (const std::exception& e) {
     ok = false;
     if (tag != 2) {
-      try {
-        if (transacao.Ativa()) transacao.Rollback();
-      } catch (const std::exception&) {
-      }
+      transacao.Desfaz();
     }
     Mensagem("Erro:2103 - Erro ao gerar chave de segurança" + (atual.empty() ? "" : " da tabela " + atual) + ": " +
              e.what());

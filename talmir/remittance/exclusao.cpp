@@ -27,10 +27,7 @@ bool Exclui_Gestor_Consolidado(const std::string& g) {
       apaga(tabela, std::string("Where  ") + coluna + "=:parametro0");
   } catch (const std::exception&) {
     q.Fecha();
-    try {
-      dm.JUV_IBTransaction.Rollback();
-    } catch (const std::exception&) {
-    }
+    dm.JUV_IBTransaction.Desfaz();
     return false;
   }
 
