@@ -10,11 +10,7 @@ class Cli_Chaves : public teste::Banco {
  protected:
   void SetUp() override {
     Banco::SetUp();
-    Kit();
-    dm->JUV_IBTransaction.Inicia_Se_Inativa();
-    dm->Cria_tabelas_banco("CONS");
-    dm->JUV_IBTransaction.Inicia_Se_Inativa();
-    dm->JUV_IBTransaction.Commit();
+    Kit_Com_Consolidadas();
   }
   teste::Saida Talmir(const std::string& args) {
     return teste::Executa(teste::Bin("talmir") + " --base " + pasta->Texto() + " " + args + " </dev/null");

@@ -22,11 +22,7 @@ class Chaves : public teste::Banco {
     Banco::SetUp();
     talmir::Falha_Integridade() = false;
     talmir::Modo_Relatorio() = false;
-    Kit();
-    dm->JUV_IBTransaction.Inicia_Se_Inativa();
-    dm->Cria_tabelas_banco("CONS");
-    dm->JUV_IBTransaction.Inicia_Se_Inativa();
-    dm->JUV_IBTransaction.Commit();
+    Kit_Com_Consolidadas();
   }
   void TearDown() override {
     talmir::Modo_Relatorio() = false;

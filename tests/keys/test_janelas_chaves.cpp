@@ -29,11 +29,7 @@ class Janelas_Chaves : public teste::Banco {
   void SetUp() override {
     Aplicacao();
     Banco::SetUp();
-    Kit();
-    dm->JUV_IBTransaction.Inicia_Se_Inativa();
-    dm->Cria_tabelas_banco("CONS");
-    dm->JUV_IBTransaction.Inicia_Se_Inativa();
-    dm->JUV_IBTransaction.Commit();
+    Kit_Com_Consolidadas();
     teste::Insere_Com_Chaves(dm->Juv_Local_IBDatabase, dm->JUV_IBTransaction, "CNS_SS",
                              {{{"SS_GESTAO", "351000"}, {"SS_CGC", "1"}}, {{"SS_GESTAO", "351000"}, {"SS_CGC", "2"}}});
   }

@@ -26,6 +26,18 @@ QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto, const Q
   return b;
 }
 
+// The OK and cancel buttons of the two small dialogs, under their boxes.
+void Botoes_Ok_Cancela(QDialog* d, QVBoxLayout* vl) {
+  auto* botoes = new QHBoxLayout;
+  auto* ok = Botao(d, "OKBtn", QStringLiteral("OK"));
+  auto* cancela = Botao(d, "CancelBtn", QStringLiteral("Cancelar"));
+  botoes->addWidget(ok);
+  botoes->addWidget(cancela);
+  vl->addLayout(botoes);
+  QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+  QObject::connect(cancela, &QPushButton::clicked, d, &QDialog::reject);
+}
+
 }  // namespace
 
 TF_GASISUSU::TF_GASISUSU(QWidget* pai) : QDialog(pai) {
@@ -170,17 +182,10 @@ TF_SISUSU03::TF_SISUSU03(QWidget* pai) : QDialog(pai) {
   form->addRow(QStringLiteral("Usuário"), ADD_USERNAME_EDT);
   form->addRow(QStringLiteral("Senha"), add_password_edt);
   vl->addLayout(form);
-  auto* botoes = new QHBoxLayout;
-  auto* ok = Botao(this, "OKBtn", QStringLiteral("OK"));
-  auto* cancela = Botao(this, "CancelBtn", QStringLiteral("Cancelar"));
-  botoes->addWidget(ok);
-  botoes->addWidget(cancela);
-  vl->addLayout(botoes);
+  Botoes_Ok_Cancela(this, vl);
   auto* enter = new Enter_Avanca(this);
   ADD_USERNAME_EDT->installEventFilter(enter);
   add_password_edt->installEventFilter(enter);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancela, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QString TF_SISUSU03::Usuario() const { return ADD_USERNAME_EDT->text(); }
@@ -194,15 +199,8 @@ TF_SISUSU02::TF_SISUSU02(QWidget* pai) : QDialog(pai) {
   NOVA_PASSWORD_EDT = uiqt::Caixa_Maiusculas(this, QStringLiteral("NOVA_PASSWORD_EDT"), 6, true);
   form->addRow(QStringLiteral("Nova Senha"), NOVA_PASSWORD_EDT);
   vl->addLayout(form);
-  auto* botoes = new QHBoxLayout;
-  auto* ok = Botao(this, "OKBtn", QStringLiteral("OK"));
-  auto* cancela = Botao(this, "CancelBtn", QStringLiteral("Cancelar"));
-  botoes->addWidget(ok);
-  botoes->addWidget(cancela);
-  vl->addLayout(botoes);
+  Botoes_Ok_Cancela(this, vl);
   NOVA_PASSWORD_EDT->installEventFilter(new Enter_Avanca(this));
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancela, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QString TF_SISUSU02::Senha() const { return NOVA_PASSWORD_EDT->text(); }
