@@ -1,0 +1,185 @@
+#include "dbf.h"
+
+#include <shapefil.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace dbf {
+namespace {
+
+DBFHandle H(void* h) { return static_cast<DBFHandle>(h); }
+
+bool Iguais(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string Motivo(const std::string& caminho) {
+  std::error_code ec;
+  if (!std::filesystem::exists(caminho, ec)) return "arquivo inexistente";
+  if (errno != 0) return std::strerror(errno);
+  return "não é uma tabela dBase legível";
+}
+
+}  // namespace
+
+Tabela::~Tabela() { Fecha(); }
+
+Tabela::Tabela(Tabela&& o) noexcept { *this = std::move(o); }
+
+Tabela& Tabela::operator=(Tabela&& o) noexcept {
+  if (this != &o) {
+    Fecha();
+    h_ = o.h_;
+    o.h_ = nullptr;
+    caminho_ = std::move(o.caminho_);
+    campos_ = std::move(o.campos_);
+    deslocamento_ = std::move(o.deslocamento_);
+    tamanho_registro_ = o.tamanho_registro_;
+    registro_ = o.registro_;
+    novo_ = std::move(o.novo_);
+    proximo_ = o.proximo_;
+  }
+  return *this;
+}
+
+Tabela Tabela::Abre(const std::string& caminho, bool escrita) {
+  Tabela t;
+  errno = 0;
+  t.h_ = DBFOpen(caminho.c_str(), escrita ? "rb+" : "rb");
+  if (!t.h_) throw Erro_Dbf("Tabela " + caminho + " não pôde ser aberta: " + Motivo(caminho));
+  t.caminho_ = caminho;
+  t.Carrega_Estrutura();
+  return t;
+}
+
+Tabela Tabela::Cria(const std::string& caminho, const std::vector<Campo>& campos) {
+  Tabela t;
+  errno = 0;
+  // Language driver 87: Windows-1252, read as such by other dBase readers.
+  t.h_ = DBFCreateEx(caminho.c_str(), "LDID/87");
+  if (!t.h_)
+    throw Erro_Dbf("Tabela " + caminho + " não pôde ser criada: " + (errno ? std::strerror(errno) : "erro de escrita"));
+  t.caminho_ = caminho;
+  for (const auto& c : campos) {
+    if (DBFAddNativeFieldType(H(t.h_), c.nome.c_str(), c.tipo, c.largura, c.decimais) < 0)
+      throw Erro_Dbf("Tabela " + caminho + ": campo " + c.nome + " não pôde ser criado");
+  }
+  t.Carrega_Estrutura();
+  return t;
+}
+
+Tabela Tabela::Esvazia(const std::string& caminho, const std::vector<Campo>& campos) {
+  {
+    Tabela atual = Abre(caminho, false);
+    for (const auto& c : campos)
+      if (atual.Indice(c.nome) < 0)
+        throw Erro_Dbf("Tabela " + caminho + " não tem o campo " + c.nome +
+                       "; não é a tabela esperada e não foi alterada");
+  }
+  return Cria(caminho, campos);
+}
+
+void Tabela::Carrega_Estrutura() {
+  campos_.clear();
+  deslocamento_.clear();
+  int desloc = 1;  // byte 0 is the deletion mark
+  int n = DBFGetFieldCount(H(h_));
+  for (int i = 0; i < n; ++i) {
+    char nome[XBASE_FLDNAME_LEN_READ + 1] = {};
+    int largura = 0, decimais = 0;
+    DBFGetFieldInfo(H(h_), i, nome, &largura, &decimais);
+    campos_.push_back({nome, DBFGetNativeFieldType(H(h_), i), largura, decimais});
+    deslocamento_.push_back(desloc);
+    desloc += largura;
+  }
+  tamanho_registro_ = desloc;
+  proximo_ = DBFGetRecordCount(H(h_));
+}
+
+void Tabela::Fecha() {
+  if (h_) DBFClose(H(h_));
+  h_ = nullptr;
+  registro_ = nullptr;
+}
+
+int Tabela::Indice(std::string_view nome) const {
+  for (std::size_t i = 0; i < campos_.size(); ++i)
+    if (Iguais(campos_[i].nome, nome)) return static_cast<int>(i);
+  return -1;
+}
+
+int Tabela::Indice_Obrigatorio(std::string_view nome) const {
+  int i = Indice(nome);
+  if (i < 0) throw Erro_Dbf("Tabela " + caminho_ + " não tem o campo " + std::string(nome));
+  return i;
+}
+
+int Tabela::Registros() const { return h_ ? DBFGetRecordCount(H(h_)) : 0; }
+
+bool Tabela::Le(int i) {
+  registro_ = DBFReadTuple(H(h_), i);
+  if (!registro_) throw Erro_Dbf("Tabela " + caminho_ + ": registro " + std::to_string(i + 1) + " ilegível");
+  return registro_[0] != '*';
+}
+
+std::string_view Tabela::Bruto(int campo) const {
+  return std::string_view(registro_ + deslocamento_[campo], campos_[campo].largura);
+}
+
+double Tabela::Numero(int campo) const { return Val(Bruto(campo)); }
+
+void Tabela::Novo() { novo_.assign(tamanho_registro_, ' '); }
+
+void Tabela::Define_Texto(int campo, std::string_view valor) {
+  const int largura = campos_[campo].largura;
+  char* p = novo_.data() + deslocamento_[campo];
+  std::size_t n = std::min<std::size_t>(valor.size(), largura);
+  std::memcpy(p, valor.data(), n);
+  std::memset(p + n, ' ', largura - n);
+}
+
+void Tabela::Define_Numero(int campo, double valor) {
+  const Campo& c = campos_[campo];
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%*.*f", c.largura, c.decimais, valor);
+  if (n < 0 || n > c.largura || !std::isfinite(valor))
+    throw Erro_Dbf("Tabela " + caminho_ + ": o valor " + buf + " não cabe no campo " + c.nome + " (" +
+                   std::to_string(c.largura) + "," + std::to_string(c.decimais) + ")");
+  std::memcpy(novo_.data() + deslocamento_[campo], buf, c.largura);
+}
+
+void Tabela::Grava() {
+  if (!DBFWriteTuple(H(h_), proximo_, novo_.data()))
+    throw Erro_Dbf("Tabela " + caminho_ + ": falha ao gravar o registro " + std::to_string(proximo_ + 1));
+  ++proximo_;
+}
+
+double Val(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  std::size_t ini = i;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  bool digito = false;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, digito = true;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, digito = true;
+  }
+  if (!digito) return 0;
+  return std::strtod(std::string(s.substr(ini, i - ini)).c_str(), nullptr);
+}
+
+}  // namespace dbf
