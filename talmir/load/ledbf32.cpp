@@ -31,8 +31,8 @@ constexpr int kMaximoCampos = 255;
 
 // A header that lies about the file: named in full, since the cut name of a
 // deep folder would not show which table it is.
-[[noreturn]] void Corrompido(const TDBFArquivo& t, const std::string& motivo) {
-  Encerra("OPEN:Arquivo " + texto::Utf8_Para_Cp1252(t.caminho) + " corrompido! " + motivo +
+[[noreturn]] void Corrompido(const TDBFArquivo& t, const std::string& motivo, const char* operacao = "OPEN") {
+  Encerra(std::string(operacao) + ":Arquivo " + texto::Utf8_Para_Cp1252(t.caminho) + " corrompido! " + motivo +
               ". O sistema será encerrado!",
           1);
 }
@@ -205,7 +205,7 @@ void Le_Registro(TDBFArquivo& t, std::int64_t n) {
                               t.tam_cabecalho + bloco * t.registros_por_bloco * t.tam_registro);
     // A short read is the end of the file; it must still hold the record asked for.
     if (lidos < static_cast<std::size_t>(posicao + 1) * t.tam_registro)
-      Corrompido(t, "Registro " + std::to_string(n) + " além do fim do arquivo");
+      Corrompido(t, "Registro " + std::to_string(n) + " além do fim do arquivo", "Read");
     t.num_bloco = bloco;
   }
   t.registro_atual = t.bloco.get() + posicao * t.tam_registro;

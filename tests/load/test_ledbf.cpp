@@ -285,6 +285,18 @@ TEST_F(LeDBF, LyingHeadersAreRefused) {
   }
 }
 
+// A file cut after it was opened: the block read comes short of the record asked for.
+TEST_F(LeDBF, FileCutAfterOpeningIsReportedOnRead) {
+  const std::string c = Tabela_Simples();
+  TDBFArquivo t;
+  talmir::Abre_DBF(t, c);
+  fs::resize_file(c, 129 + 33 + 10);
+  EXPECT_EQ(Codigo_Fim([&] { talmir::Le_Registro(t, 2); }), 1);
+  ASSERT_EQ(mensagens.itens.size(), 1u);
+  EXPECT_EQ(mensagens.itens[0].texto,
+            "Read:Arquivo " + c + " corrompido! Registro 2 além do fim do arquivo. O sistema será encerrado!");
+}
+
 TEST_F(LeDBF, HeaderShorterThanItsFirstBytesIsRefused) {
   for (std::size_t tamanho : {0u, 10u, 31u, 40u}) {
     const std::string c = Caminho("curto" + std::to_string(tamanho) + ".dbf");
