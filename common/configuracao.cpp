@@ -19,6 +19,8 @@ const std::vector<Definicao>& Definicoes() {
       {kFaixaDivisor, "3", false, "divisor of the used-number range key"},
       {kFaixaDeslocPar, "17,3", false, "range-key shift at even positions: a,b gives a + b x position"},
       {kFaixaDeslocImpar, "5,2", false, "range-key shift at odd positions: a,b gives a + b x position"},
+      {"pasta_quirnola", "quirnola", false,
+       "QUIRNOLA's folder: production databases, dBase tables, reports (relative: to the program's folder)"},
   };
   return d;
 }

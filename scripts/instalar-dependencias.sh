@@ -7,7 +7,7 @@ pacotes=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   qt6-base-dev libzip-dev libssl-dev libshp-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  zip unzip p7zip-full gdal-bin xvfb xauth
+  zip unzip p7zip-full gdal-bin xvfb xauth python3-dbfread
 )
 faltam=()
 for p in "${pacotes[@]}"; do
