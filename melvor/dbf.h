@@ -38,6 +38,7 @@ class Tabela {
   // campos (a guard against a wrong file); it is created anew with campos.
   static Tabela Esvazia(const std::string& caminho, const std::vector<Campo>& campos);
 
+  // Closes; throws when data could not be written (disk full, I/O error).
   void Fecha();
   bool Aberta() const { return h_ != nullptr; }
   const std::string& Caminho() const { return caminho_; }
@@ -70,6 +71,7 @@ class Tabela {
   const char* registro_ = nullptr;
   std::string novo_;
   int proximo_ = 0;
+  bool fechando_ = false;
 };
 
 // xBase val(): leading blanks skipped, the longest number at the start, else 0.
