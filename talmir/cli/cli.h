@@ -39,6 +39,7 @@ using Registro = std::map<std::string, Comando>;
 void Registra_Comandos_Banco(Registro& r);
 void Registra_Comandos_Chaves(Registro& r);
 void Registra_Comandos_Shell(Registro& r);
+void Registra_Comandos_Kit(Registro& r);
 
 // Prints a line (Windows-1252 text) on standard output in the terminal's UTF-8.
 void Escreve(const std::string& linha);

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   cli::Registra_Comandos_Banco(comandos);
   cli::Registra_Comandos_Chaves(comandos);
   cli::Registra_Comandos_Shell(comandos);
+  cli::Registra_Comandos_Kit(comandos);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string base = talmir::Pasta_Do_Programa();

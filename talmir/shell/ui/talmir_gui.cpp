@@ -12,6 +12,7 @@
 #include "janelas_chaves.h"
 #include "qt_texto.h"
 #include "sink_qt.h"
+#include "tform_carga_dbf.h"
 #include "tf_gamenu.h"
 
 namespace {
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   talmir::TALMIR_Data_Module = &dm;
   // Re-keying and verification show their own windows from here on.
   talmir::Registra_Janelas_Chaves(&janela);
+  // The hidden key sequence opens the reference kit window.
+  talmir::Registra_Carga_Nacional(janela);
   janela.showMaximized();
   int codigo = app.exec();
   if (janela.Terminou()) codigo = janela.Codigo_Saida();
