@@ -217,6 +217,15 @@ Tabela Tabela::Abre(const std::string& caminho, bool escrita) {
   if (!t.h_) throw Erro_Dbf("Tabela " + caminho + " não pôde ser aberta: " + Motivo(caminho));
   t.caminho_ = caminho;
   t.Carrega_Estrutura();
+  // A header that promises more records than the file holds is refused before any is read.
+  std::error_code ec;
+  const auto tamanho = std::filesystem::file_size(caminho, ec);
+  const DBFHandle h = H(t.h_);
+  const unsigned long long esperado = static_cast<unsigned long long>(h->nHeaderLength) +
+                                      static_cast<unsigned long long>(h->nRecords) * h->nRecordLength;
+  if (!ec && (h->nRecords < 0 || esperado > tamanho))
+    throw Erro_Dbf("Tabela " + caminho + " truncada ou danificada: o cabeçalho declara " +
+                   std::to_string(h->nRecords) + " registros e o arquivo tem " + std::to_string(tamanho) + " bytes");
   return t;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "amostra_quirnola.h"
 #include "apoio_trabalho.h"
@@ -162,6 +164,45 @@ TEST_F(Relatorio, TabelaAusenteParaAntesDeQualquerRelatorio) {
   }
   for (const auto& e : fs::directory_iterator(pasta.caminho()))
     EXPECT_EQ(e.path().filename().string().rfind("MUNICIPIO_", 0), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Relatorio, TabelaDeTrabalhoDanificada) {
+  const std::vector<teste::Linha_Trabalho> linhas(3, {"JUV", "202103", 440, "01", "999999", "1", "06", "01", 1, 1});
+  const fs::path trabalho = pasta.caminho() / "quirnola.dbf";
+  struct Caso {
+    const char* nome;
+    std::function<void(std::string&)> dano;
+  };
+  const Caso casos[] = {
+      {"truncada", [](std::string& b) { b.resize(b.size() - 100); }},
+      {"contagem enorme", [](std::string& b) { b[4] = b[5] = b[6] = '\xFF'; b[7] = '\x7F'; }},
+      {"cabecalho cortado", [](std::string& b) { b.resize(20); }},
+      {"lixo", [](std::string& b) { b.assign(500, 'x'); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    teste::Escreve_Trabalho(trabalho.string(), linhas);
+    std::string bytes = teste::Le_Arquivo(trabalho);
+    c.dano(bytes);
+    {
+      std::ofstream f(trabalho, std::ios::binary | std::ios::trunc);
+      f << bytes;
+    }
+    melvor::Opcoes op;
+    op.pasta = pasta.Texto();
+    try {
+      melvor::Executa(op);
+      ADD_FAILURE() << "aceitou a tabela danificada";
+    } catch (const dbf::Erro_Dbf& e) {
+      EXPECT_NE(std::string(e.what()).find("quirnola.dbf"), std::string::npos) << e.what();
+    }
+    for (const auto& e : fs::directory_iterator(pasta.caminho()))
+      EXPECT_EQ(e.path().filename().string().rfind("MUNICIPIO_", 0), std::string::npos);
+  }
 }
 
 }  // namespace
