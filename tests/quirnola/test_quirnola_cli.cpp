@@ -1,5 +1,12 @@
 // The command line over a generated month: extraction, report, exit codes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cmath>
 #include <filesystem>
@@ -55,6 +62,46 @@ TEST_F(Linha_De_Comando, CodigosDeSaida) {
     auto s = Quirnola(c.args);
     EXPECT_EQ(s.codigo, c.codigo) << c.args << "\n" << s.texto;
     EXPECT_NE(s.texto.find(c.texto), std::string::npos) << s.texto;
+  }
+}
+
+extern "C" char** environ;
+
+TEST_F(Linha_De_Comando, MortaNoMeioNaoDeixaRelatorioDeTabelaParcial) {
+  // Killed at any point, the run leaves either its finished mark with the
+  // whole table, or no mark, and then the report is refused.
+  for (int ms : {0, 15, 40, 80, 150}) {
+    SCOPED_TRACE(ms);
+    std::vector<std::string> args = {teste::Bin("quirnola"), "--pasta", pasta->Texto(), "--municipio", "230440",
+                                     "--competencia", "201906"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&acoes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+
+    quirnola::Execucao ex;
+    if (quirnola::Le_Execucao(pasta->Texto(), ex)) {
+      EXPECT_EQ(ex.registros, 460);
+      EXPECT_EQ(static_cast<long long>(teste::Le_Trabalho(pasta->Texto() + "quirnola.dbf").size()), ex.registros);
+    } else {
+      ui::Sink_Gravador mensagens;
+      ui::Sink_Escopo escopo(mensagens);
+      ui::Painel_Memoria painel;
+      quirnola::FrmPrincipal_Nucleo n(painel, pasta->Texto(), "pinecrest");
+      n.Edit1 = "230440";
+      n.ComboBox1 = "201906";
+      EXPECT_EQ(n.Button3Click(false), "");
+      ASSERT_EQ(mensagens.Textos().size(), 1u);
+      EXPECT_NE(mensagens.Textos()[0].find("<<Gerar Valores>>"), std::string::npos);
+    }
   }
 }
 
