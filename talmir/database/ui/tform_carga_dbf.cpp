@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -133,6 +134,9 @@ void TForm_Carga_DBF::DirectoryListBox1Click() {
 }
 
 void TForm_Carga_DBF::Opacidade(int de, int ate, int passo) {
+  // Platforms without window opacity (off screen) get no fade.
+  const QString plataforma = QGuiApplication::platformName();
+  if (plataforma == "offscreen" || plataforma == "minimal") return;
   for (int v = de; passo > 0 ? v < ate : v > ate; v += passo) {
     setWindowOpacity(v / 255.0);
     ui::Processa_Mensagens();
