@@ -178,6 +178,23 @@ TEST_F(Extracao_Quirnola, TabelaDeTrabalhoAusenteOuEstranha) {
   EXPECT_EQ(teste::Le_Arquivo(pasta.caminho() / "quirnola.dbf"), teste::Le_Arquivo(pasta.caminho() / "ctd.dbf"));
 }
 
+TEST_F(Extracao_Quirnola, BancosDeProducaoDialeto1) {
+  Mes_Completo();
+  for (const char* prefixo : {"HM", "AM"}) {
+    fb::Conexao c;
+    c.arquivo = Caminho(prefixo);
+    c.parametros.senha = "pinecrest";
+    c.parametros.dialeto = 1;
+    c.Conecta();
+    c.transacao().Inicia();
+    fb::Consulta q(c, c.transacao(), "select mon$sql_dialect from mon$database");
+    q.Abre();
+    EXPECT_EQ(q[0].Inteiro(), 1) << prefixo;
+    q.Fecha();
+    c.transacao().Commit();
+  }
+}
+
 class Relatorio_Quirnola : public Extracao_Quirnola {};
 
 TEST_F(Relatorio_Quirnola, RecusaOutroMunicipioOuCompetencia) {
