@@ -71,36 +71,9 @@ long long Le_Tudo(const std::string& arquivo, const std::vector<const char*>& co
   return bytes;
 }
 
-void Leitura_Sequencial(benchmark::State& st) {
-  Amostra& a = A();
-  for (auto _ : st) {
-    long long b = Le_Tudo(a.Banco("HM"), {"select * from TB_AIH", "select * from tb_pa"});
-    b += Le_Tudo(a.Banco("AM"), {"select * from TB_PRD", "select * from TB_APA"});
-    benchmark::DoNotOptimize(b);
-  }
-  st.SetItemsProcessed(st.iterations() * a.linhas);
-}
-BENCHMARK(Leitura_Sequencial)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-
-void Extracao(benchmark::State& st) {
-  Amostra& a = A();
-  ui::Sink_Gravador mensagens;
-  ui::Sink_Escopo escopo(mensagens);
-  ui::Painel_Memoria painel;
-  quirnola::FrmPrincipal_Nucleo n(painel, a.pasta, "pinecrest");
-  n.Edit1 = "230440";
-  n.ComboBox1 = "201906";
-  for (auto _ : st) {
-    if (n.Button1Click() != quirnola::FrmPrincipal_Nucleo::Extracao::Sucesso) {
-      st.SkipWithError(mensagens.Textos().empty() ? "falhou" : mensagens.Textos().back().c_str());
-      break;
-    }
-  }
-  st.SetItemsProcessed(st.iterations() * a.linhas);
-}
-BENCHMARK(Extracao)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-
-// The ratio, from the two runs above (same process, same files).
+// Each iteration reads the tables plainly, then extracts them: both measured
+// in the same process on the same files, alternating so neither has the
+// cache to itself.
 void Razao(benchmark::State& st) {
   Amostra& a = A();
   double t_leitura = 0, t_extracao = 0;
@@ -115,7 +88,10 @@ void Razao(benchmark::State& st) {
     quirnola::FrmPrincipal_Nucleo n(painel, a.pasta, "pinecrest");
     n.Edit1 = "230440";
     n.ComboBox1 = "201906";
-    n.Button1Click();
+    if (n.Button1Click() != quirnola::FrmPrincipal_Nucleo::Extracao::Sucesso) {
+      st.SkipWithError("extraction failed");
+      return;
+    }
     auto i2 = std::chrono::steady_clock::now();
     t_leitura += std::chrono::duration<double>(i1 - i0).count();
     t_extracao += std::chrono::duration<double>(i2 - i1).count();
@@ -123,8 +99,9 @@ void Razao(benchmark::State& st) {
   st.counters["linhas_por_s_leitura"] = a.linhas * st.iterations() / t_leitura;
   st.counters["linhas_por_s_extracao"] = a.linhas * st.iterations() / t_extracao;
   st.counters["razao_extracao_leitura"] = t_leitura / t_extracao;
+  st.SetItemsProcessed(st.iterations() * a.linhas);
 }
-BENCHMARK(Razao)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Razao)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 
