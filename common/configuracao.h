@@ -17,6 +17,9 @@ struct Definicao {
   std::string padrao;
   bool segredo;
   std::string descricao;
+  // Checks a value and brings it to the form the programs use; answers "" or
+  // what is wrong with it. Values without a rule are taken as written.
+  std::string (*valida)(std::string& valor) = nullptr;
 };
 
 // The keys the programs know, with their defaults.
@@ -26,14 +29,19 @@ class Configuracao {
  public:
   Configuracao();  // built-in defaults only
   // Reads the file; a missing file leaves the defaults. An unreadable or
-  // malformed file throws Erro_Configuracao with a message for the user.
+  // malformed file, or a value its key does not accept, throws
+  // Erro_Configuracao with a message naming the file, line and key.
   static Configuracao Carrega(const std::string& caminho);
 
   const std::string& Valor(const std::string& chave) const;  // throws for an unknown key
   long long Inteiro(const std::string& chave) const;
+  // "a,b" read as two integers (range-key shifts).
+  std::pair<int, int> Par(const std::string& chave) const;
   void Define(const std::string& chave, const std::string& valor);
   // Every key with its value, secrets masked, for listing.
   std::vector<std::pair<std::string, std::string>> Listagem() const;
+  // Warnings found while reading the file (a file that others can read).
+  std::vector<std::string> avisos;
 
  private:
   std::map<std::string, std::string> valores_;
@@ -52,5 +60,8 @@ inline constexpr const char* kFaixaMultiplicador = "faixa_multiplicador";
 inline constexpr const char* kFaixaDivisor = "faixa_divisor";
 inline constexpr const char* kFaixaDeslocPar = "faixa_desloc_par";
 inline constexpr const char* kFaixaDeslocImpar = "faixa_desloc_impar";
+
+// Strict integer reading: the whole text, no overflow, within [minimo, maximo].
+bool Le_Inteiro(const std::string& texto, long long minimo, long long maximo, long long& valor);
 
 }  // namespace cfg

@@ -1,9 +1,14 @@
 #include "firebird.h"
 
+#include <langinfo.h>
+
+#include <clocale>
+
 #include <firebird/Interface.h>
 #include <ibase.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +21,13 @@ namespace fb {
 namespace {
 
 IMaster* Mestre() {
-  static IMaster* m = fb_get_master_interface();
+  static IMaster* m = [] {
+    // The engine turns UTF-8 file names into the locale's character set; in
+    // the plain C locale an accented folder name cannot be opened at all.
+    const char* codigo = nl_langinfo(CODESET);
+    if (!codigo || std::string_view(codigo) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+    return fb_get_master_interface();
+  }();
   return m;
 }
 
@@ -70,6 +81,9 @@ class Bloco {
 const char* kProvedores = "Providers = Remote, Engine12";
 
 void Preenche_Conexao(Bloco& dpb, const Parametros& p) {
+  // File names are the system's UTF-8 bytes; without this mark the engine
+  // reads them in the connection's character set and refuses accented folders.
+  dpb.Marca(isc_dpb_utf8_filename);
   dpb.Texto(isc_dpb_config, kProvedores);
   dpb.Texto(isc_dpb_user_name, p.usuario);
   dpb.Texto(isc_dpb_password, p.senha);
@@ -276,7 +290,52 @@ void Conexao::Testa() {
   st.Verifica();
 }
 
+namespace {
+
+bool Letra_Nome(char c) { return Eh_Caractere_Nome(c); }
+
+std::string Palavra(const std::string& sql, std::size_t& i) {
+  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+  std::size_t ini = i;
+  if (i < sql.size() && sql[i] == '"') {
+    std::size_t fim = sql.find('"', i + 1);
+    i = fim == std::string::npos ? sql.size() : fim + 1;
+    return sql.substr(ini + 1, i - ini - 2);
+  }
+  while (i < sql.size() && Letra_Nome(sql[i])) ++i;
+  std::string p = sql.substr(ini, i - ini);
+  for (auto& c : p) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return p;
+}
+
+// Whether sql names the identifier as a whole word, in any case.
+bool Menciona(std::string_view sql, std::string_view nome) {
+  if (nome.empty()) return false;
+  for (std::size_t i = 0; i + nome.size() <= sql.size(); ++i) {
+    if (i > 0 && Letra_Nome(sql[i - 1])) continue;
+    bool igual = true;
+    for (std::size_t k = 0; k < nome.size() && igual; ++k)
+      igual = std::toupper(static_cast<unsigned char>(sql[i + k])) == std::toupper(static_cast<unsigned char>(nome[k]));
+    if (igual && (i + nome.size() == sql.size() || !Letra_Nome(sql[i + nome.size()]))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Conexao::Libera_Consultas_Da_Tabela(std::string_view tabela) {
+  for (Consulta* c : consultas_)
+    if (c->Preparada() && Menciona(c->SQL(), tabela)) c->Libera();
+}
+
 void Conexao::Executa(const std::string& sql, Transacao& tr) {
+  {
+    std::size_t i = 0;
+    std::string verbo = Palavra(sql, i);
+    if (verbo == "DROP" || verbo == "ALTER" || verbo == "RECREATE") {
+      if (Palavra(sql, i) == "TABLE") Libera_Consultas_Da_Tabela(Palavra(sql, i));
+    }
+  }
   tr.Inicia_Se_Inativa();
   Status st;
   Handle()->execute(&st, tr.Handle(), 0, sql.c_str(), parametros.dialeto, nullptr, nullptr, nullptr, nullptr);
@@ -285,6 +344,7 @@ void Conexao::Executa(const std::string& sql, Transacao& tr) {
 
 void Conexao::Cria_Banco(const std::string& caminho, const Parametros& p, int tamanho_pagina) {
   Bloco dpb(IXpbBuilder::DPB);
+  dpb.Marca(isc_dpb_utf8_filename);
   dpb.Texto(isc_dpb_config, kProvedores);
   dpb.Texto(isc_dpb_user_name, p.usuario);
   dpb.Texto(isc_dpb_password, p.senha);

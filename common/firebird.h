@@ -113,6 +113,8 @@ class Conexao {
   Transacao& transacao() { return transacao_; }
   Firebird::IAttachment* Handle();
   // Runs one statement without parameters in the given transaction (DDL, simple DML).
+  // Before a DROP, ALTER or RECREATE TABLE, the statements that name that
+  // table are released: the engine refuses to drop a table still in use.
   void Executa(const std::string& sql, Transacao& tr);
   void Executa(const std::string& sql) { Executa(sql, transacao_); }
 
@@ -122,6 +124,9 @@ class Conexao {
   // Statements register themselves so that closing the connection releases them.
   void Registra(Consulta* c);
   void Remove(Consulta* c);
+  // Unprepares every statement of this connection whose text names the table
+  // (they prepare again on their next use).
+  void Libera_Consultas_Da_Tabela(std::string_view tabela);
 
  private:
   void Libera_Consultas();

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "texto.h"
@@ -23,16 +26,33 @@ std::map<std::string, std::function<void(int)>>& Janelas() {
 void Define_Sink(Sink* sink) { g_sink = sink; }
 Sink& Sink_Atual() { return g_sink ? *g_sink : Terminal(); }
 
-void Sink_Terminal::Mensagem(const std::string& texto) {
-  std::cerr << texto::Cp1252_Para_Utf8(texto) << std::endl;
+namespace {
+// Messages written for a window break lines with a lone carriage return; on a
+// terminal that would overwrite the line, so every break becomes a line feed.
+std::string Para_Terminal(const std::string& texto) {
+  std::string s = texto::Cp1252_Para_Utf8(texto);
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r') {
+      if (i + 1 < s.size() && s[i + 1] == '\n') continue;
+      r += '\n';
+    } else {
+      r += s[i];
+    }
+  }
+  return r;
 }
+}  // namespace
+
+void Sink_Terminal::Mensagem(const std::string& texto) { std::cerr << Para_Terminal(texto) << std::endl; }
 
 void Sink_Terminal::Aviso(const std::string& texto, const std::string& titulo) {
-  std::cerr << texto::Cp1252_Para_Utf8(titulo) << ": " << texto::Cp1252_Para_Utf8(texto) << std::endl;
+  std::cerr << Para_Terminal(titulo) << ": " << Para_Terminal(texto) << std::endl;
 }
 
 bool Sink_Terminal::Pergunta(const std::string& texto) {
-  std::cerr << texto::Cp1252_Para_Utf8(texto) << " [s/N] ";
+  std::cerr << Para_Terminal(texto) << " [s/N] ";
   if (fixa_) {
     std::cerr << (resposta_ ? "s" : "n") << std::endl;
     return resposta_;
@@ -69,6 +89,11 @@ Sink_Escopo::~Sink_Escopo() { g_sink = anterior_; }
 void Define_Bomba_Mensagens(std::function<void()> bomba) { g_bomba = std::move(bomba); }
 void Processa_Mensagens() {
   if (g_bomba) g_bomba();
+}
+
+void Ponto_De_Morte(const char* nome) {
+  static const char* alvo = std::getenv("TALMIR_MATAR_EM");
+  if (alvo && std::strcmp(alvo, nome) == 0) std::raise(SIGKILL);
 }
 
 void Registra_Janela(const std::string& chave, std::function<void(int)> opacidade) {

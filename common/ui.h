@@ -95,6 +95,10 @@ class Painel_Memoria : public Painel {
 void Define_Bomba_Mensagens(std::function<void()> bomba);
 void Processa_Mensagens();
 
+// Named moments at which tests kill the process (TALMIR_MATAR_EM=nome) to
+// show that work spanning them survives a crash; nothing happens otherwise.
+void Ponto_De_Morte(const char* nome);
+
 // Windows that fade register their opacity setter under a window key.
 void Registra_Janela(const std::string& chave, std::function<void(int)> opacidade);
 void Remove_Janela(const std::string& chave);

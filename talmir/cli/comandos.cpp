@@ -8,25 +8,35 @@
 #include "configuracao.h"
 #include "data_module.h"
 #include "estado.h"
+#include "inicio.h"
 #include "rotinas.h"
 #include "texto.h"
 
 namespace cli {
 
-Argumentos::Argumentos(const std::vector<std::string>& args, const std::vector<std::string>& flags) {
+Argumentos::Argumentos(const std::vector<std::string>& args, const std::vector<std::string>& opcoes,
+                       const std::vector<std::string>& flags, std::size_t posicionais) {
+  auto consta = [](const std::vector<std::string>& lista, const std::string& nome) {
+    for (const auto& o : lista)
+      if (o == nome) return true;
+    return false;
+  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.rfind("--", 0) == 0) {
       std::string nome = a.substr(2);
-      bool flag = false;
-      for (const auto& f : flags) flag |= f == nome;
-      if (flag) {
+      if (valores_.count(nome)) throw Erro_Uso("opção repetida: " + Nome(a));
+      if (consta(flags, nome)) {
         valores_[nome] = "1";
-      } else {
-        if (i + 1 >= args.size()) throw Erro_Uso("falta o valor de " + a);
+      } else if (consta(opcoes, nome)) {
+        // "--banco --rotulo X" must not create a file named "--rotulo".
+        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) throw Erro_Uso("falta o valor de " + Nome(a));
         valores_[nome] = args[++i];
+      } else {
+        throw Erro_Uso("opção desconhecida: " + Nome(a));
       }
     } else {
+      if (posicionais_.size() >= posicionais) throw Erro_Uso("argumento inesperado: " + Nome(a));
       posicionais_.push_back(a);
     }
   }
@@ -45,6 +55,8 @@ std::string Argumentos::Obrigatorio(const std::string& nome) const {
 
 void Escreve(const std::string& linha) { std::cout << texto::Cp1252_Para_Utf8(linha) << std::endl; }
 
+std::string Nome(const std::string& caminho) { return texto::Utf8_Para_Cp1252(caminho); }
+
 namespace {
 
 void Divide_Caminho(const std::string& arquivo, std::string& pasta, std::string& nome) {
@@ -54,21 +66,26 @@ void Divide_Caminho(const std::string& arquivo, std::string& pasta, std::string&
   nome = p.filename().string();
 }
 
-// Creates arquivo from the installation's template when it does not exist yet.
-bool Garante_Banco(const std::string& arquivo) {
+// Creates arquivo from the installation's template when it does not exist
+// yet; criado tells whether this run made it (and must remove it on failure).
+bool Garante_Banco(const std::string& arquivo, bool& criado) {
+  criado = false;
   std::error_code ec;
   if (std::filesystem::exists(arquivo, ec)) return true;
   std::string modelo = talmir::Estado().pasta + "BDTALMIR.NEW";
   if (!std::filesystem::exists(modelo, ec)) {
-    talmir::Mensagem("Arquivo modelo " + modelo + " não encontrado");
+    talmir::Mensagem("Arquivo modelo " + Nome(modelo) + " não encontrado");
     return false;
   }
   std::filesystem::copy_file(modelo, arquivo, ec);
   if (ec) {
-    talmir::Mensagem("Não foi possível criar " + arquivo + " a partir de " + modelo + ": " + ec.message());
+    talmir::Mensagem("Não foi possível criar " + Nome(arquivo) + " a partir de " + Nome(modelo) + ": " +
+                     texto::Utf8_Para_Cp1252(ec.message()));
+    std::filesystem::remove(arquivo, ec);
     return false;
   }
-  Escreve("Criado " + arquivo + " a partir de " + modelo);
+  criado = true;
+  Escreve("Criado " + Nome(arquivo) + " a partir de " + Nome(modelo));
   return true;
 }
 
@@ -82,48 +99,60 @@ int Criar_Tabelas(const Argumentos& a) {
       (rotulo.size() != 7 || rotulo.find_first_not_of("0123456789") != 6 ||
        !std::isupper(static_cast<unsigned char>(rotulo[6]))))
     throw Erro_Uso("--rotulo deve ser AAAAMM seguido de uma letra maiúscula (ex.: 200904A)");
-  if (!Garante_Banco(arquivo)) return 2;
+  bool criado = false;
+  if (!Garante_Banco(arquivo, criado)) return 2;
 
   std::string pasta, nome;
   Divide_Caminho(arquivo, pasta, nome);
-  talmir::TTALMIR_Data_Module dm(cfg::Atual().Valor(cfg::kSenhaSysdba));
-  talmir::TALMIR_Data_Module = &dm;
-  bool remessa = variante == "EXP";
-  if (remessa) {
-    dm.Abre_Banco_Remessa(pasta, nome);
-    if (!dm.EXP_IBDatabase.Conectado()) {
-      talmir::Mensagem("Não foi possível abrir o banco " + arquivo);
-      return 2;
+  int resultado = 0;
+  {
+    talmir::TTALMIR_Data_Module dm(cfg::Atual().Valor(cfg::kSenhaSysdba));
+    talmir::TALMIR_Data_Module = &dm;
+    bool remessa = variante == "EXP";
+    bool conectado;
+    if (remessa) {
+      dm.Abre_Banco_Remessa(pasta, nome);
+      conectado = dm.EXP_IBDatabase.Conectado();
+    } else {
+      dm.Define_Banco(pasta, nome);
+      conectado = dm.Conecta_Banco();
     }
-  } else {
-    dm.Define_Banco(pasta, nome);
-    if (!dm.Conecta_Banco()) {
-      talmir::Mensagem("Não foi possível abrir o banco " + arquivo);
-      return 2;
+    if (!conectado) {
+      talmir::Mensagem("Não foi possível abrir o banco " + Nome(arquivo) + ".\r" +
+                       talmir::Motivo_Conexao(dm.Erro_Conexao));
+      resultado = 2;
+    } else {
+      fb::Transacao& tr = remessa ? dm.EXP_IBTransaction : dm.JUV_IBTransaction;
+      try {
+        tr.Inicia_Se_Inativa();
+        dm.Cria_tabelas_banco(variante, rotulo, a.Valor("min-talmir", " "), a.Valor("min-depara", " "),
+                              a.Valor("min-bdjuv", " "), a.Valor("min-juv", " "));
+        tr.Inicia_Se_Inativa();
+        tr.Commit();
+      } catch (const std::exception& e) {
+        tr.Desfaz();
+        talmir::Mensagem("Erro ao criar as tabelas (" + variante + "): " + e.what());
+        resultado = 1;
+      }
+      if (remessa) dm.Fecha_Banco_Remessa();
+      else dm.Desconecta_Banco();
     }
+    talmir::TALMIR_Data_Module = nullptr;
   }
-  fb::Transacao& tr = remessa ? dm.EXP_IBTransaction : dm.JUV_IBTransaction;
-  try {
-    tr.Inicia_Se_Inativa();
-    dm.Cria_tabelas_banco(variante, rotulo, a.Valor("min-talmir", " "), a.Valor("min-depara", " "),
-                          a.Valor("min-bdjuv", " "), a.Valor("min-juv", " "));
-    tr.Inicia_Se_Inativa();
-    tr.Commit();
-  } catch (const std::exception& e) {
-    tr.Desfaz();
-    talmir::Mensagem("Erro ao criar as tabelas (" + variante + "): " + e.what());
-    return 1;
+  if (resultado != 0) {
+    // A file this run made and could not finish is not left half-built.
+    std::error_code ec;
+    if (criado) std::filesystem::remove(arquivo, ec);
+    return resultado;
   }
-  if (remessa) dm.Fecha_Banco_Remessa();
-  else dm.Desconecta_Banco();
-  Escreve("Tabelas da variante " + variante + " criadas em " + arquivo);
+  Escreve("Tabelas da variante " + variante + " criadas em " + Nome(arquivo));
   return 0;
 }
 
 int Atualizar_Banco(const Argumentos& a) {
   auto dm = Conecta_Local(a.Valor("banco"));
   if (!dm) return 2;
-  Escreve("Atualizando a estrutura do banco " + dm->Juv_Local_IBDatabase.arquivo);
+  Escreve("Atualizando a estrutura do banco " + Nome(dm->Juv_Local_IBDatabase.arquivo));
   if (!talmir::Atualiza_Banco()) return 1;
   Escreve("Criando os índices das tabelas nacionais");
   if (!talmir::Cria_Indices_Nacionais()) return 1;
@@ -134,7 +163,7 @@ int Atualizar_Banco(const Argumentos& a) {
 
 // The settings in force; secrets show as asterisks.
 int Configuracao(const Argumentos&) {
-  Escreve("Configuração: " + talmir::Estado().pasta + cfg::kArquivo);
+  Escreve("Configuração: " + Nome(talmir::Estado().pasta + cfg::kArquivo));
   for (const auto& [chave, valor] : cfg::Atual().Listagem()) Escreve("  " + chave + " = " + valor);
   return 0;
 }
@@ -146,16 +175,22 @@ std::unique_ptr<talmir::TTALMIR_Data_Module> Conecta_Local(const std::string& ar
   if (!arquivo.empty()) Divide_Caminho(arquivo, pasta, nome);
   std::error_code ec;
   if (!std::filesystem::exists(pasta + nome, ec)) {
-    talmir::Mensagem("Erro:2047 - Arquivo " + pasta + nome + " não encontrado!");
+    talmir::Mensagem("Erro:2047 - Arquivo " + Nome(pasta + nome) + " não encontrado!");
     return nullptr;
   }
   auto dm = std::make_unique<talmir::TTALMIR_Data_Module>(cfg::Atual().Valor(cfg::kSenhaSysdba));
   talmir::TALMIR_Data_Module = dm.get();
   dm->Define_Banco(pasta, nome);
   if (!dm->Conecta_Banco()) {
-    talmir::Mensagem("Sem conexão com banco de dados, ou o arquivo " + pasta + nome +
-                     " não é um banco de dados válido.");
+    talmir::Mensagem("Sem conexão com banco de dados, ou o arquivo " + Nome(pasta + nome) +
+                     " não é um banco de dados válido.\r" + talmir::Motivo_Conexao(dm->Erro_Conexao));
     return nullptr;
+  }
+  // Every command sees the control row as the start-up does: the competence,
+  // the version labels of report headers and the minimum versions.
+  if (dm->Existe_Tabela("S_CTR")) {
+    talmir::Muda_Label_CMP();
+    talmir::Define_Versoes_Minimas();
   }
   return dm;
 }
@@ -163,10 +198,12 @@ std::unique_ptr<talmir::TTALMIR_Data_Module> Conecta_Local(const std::string& ar
 void Registra_Comandos_Banco(Registro& r) {
   r["criar-tabelas"] = {"--banco ARQUIVO --variante MOV|CONS|KIT|EXP [--rotulo L] [--min-talmir V] "
                         "[--min-depara V] [--min-bdjuv V] [--min-juv V]: cria uma família de tabelas",
-                        {}, Criar_Tabelas};
-  r["configuracao"] = {": mostra a configuração da instalação (sem os segredos)", {}, Configuracao};
-  r["atualizar-banco"] = {"[--banco ARQUIVO]: atualiza a estrutura do banco e cria os índices nacionais", {},
-                          Atualizar_Banco};
+                        {"banco", "variante", "rotulo", "min-talmir", "min-depara", "min-bdjuv", "min-juv"},
+                        {},
+                        Criar_Tabelas};
+  r["configuracao"] = {": mostra a configuração da instalação (sem os segredos)", {}, {}, Configuracao};
+  r["atualizar-banco"] = {"[--banco ARQUIVO]: atualiza a estrutura do banco e cria os índices nacionais",
+                          {"banco"}, {}, Atualizar_Banco};
 }
 
 }  // namespace cli

@@ -49,33 +49,18 @@ class Painel_Terminal : public ui::Painel {
   std::chrono::steady_clock::time_point ultimo_{};
 };
 
-// The competence and the minimum ambulatory-database version come from the
-// control row, as the program's start-up reads them.
-void Carrega_Controle(talmir::TTALMIR_Data_Module& dm) {
-  if (!dm.Existe_Tabela("S_CTR")) return;
-  dm.JUV_IBTransaction.Inicia_Se_Inativa();
-  fb::Consulta q(dm.Juv_Local_IBDatabase, dm.JUV_IBTransaction, "Select CTR_MVM, CTR_DIR_CNS\nFrom   S_CTR");
-  q.Abre();
-  if (!q.Eof()) {
-    auto& e = talmir::Estado();
-    if (e.cmp.empty()) talmir::Aplica_Rotulo(texto::Trim(q["CTR_MVM"].Texto()));
-    std::string dir = q["CTR_DIR_CNS"].Texto();
-    if (dir.size() > 10 && !texto::Trim(dir.substr(10, 10)).empty()) e.min_bdjuv = texto::Trim(dir.substr(10, 10));
-  }
-  q.Fecha();
-}
-
 bool Abre_Remessa(talmir::TTALMIR_Data_Module& dm, const std::string& arquivo) {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(arquivo, ec);
   if (ec || !std::filesystem::exists(p, ec)) {
-    talmir::Mensagem("Erro:2047 - Arquivo " + arquivo + " não encontrado!");
+    talmir::Mensagem("Erro:2047 - Arquivo " + Nome(arquivo) + " não encontrado!");
     return false;
   }
   std::string pasta = p.parent_path().string() + "/";
   dm.Abre_Banco_Remessa(pasta, p.filename().string());
   if (!dm.EXP_IBDatabase.Conectado()) {
-    talmir::Mensagem("Não foi possível abrir o banco " + arquivo);
+    talmir::Mensagem("Não foi possível abrir o banco " + Nome(arquivo) + ".\r" +
+                     talmir::Motivo_Conexao(dm.Erro_Conexao));
     return false;
   }
   return true;
@@ -87,13 +72,19 @@ int Verificar_Integridade(const Argumentos& a) {
   if (!tag) throw Erro_Uso("--classe deve ser MOV, CNS ou EXP");
   std::unique_ptr<talmir::TTALMIR_Data_Module> dm;
   if (tag == 4) {
-    dm = std::make_unique<talmir::TTALMIR_Data_Module>(cfg::Atual().Valor(cfg::kSenhaSysdba));
-    talmir::TALMIR_Data_Module = dm.get();
-    if (!Abre_Remessa(*dm, a.Obrigatorio("banco"))) return 2;
+    const std::string remessa = a.Obrigatorio("banco");
+    // The installation's control row gives the report header its version
+    // label, as every other road does; a bare container check works without it.
+    std::error_code ec;
+    if (std::filesystem::exists(talmir::Estado().pasta + "BDTALMIR.GDB", ec)) dm = Conecta_Local();
+    if (!dm) {
+      dm = std::make_unique<talmir::TTALMIR_Data_Module>(cfg::Atual().Valor(cfg::kSenhaSysdba));
+      talmir::TALMIR_Data_Module = dm.get();
+    }
+    if (!Abre_Remessa(*dm, remessa)) return 2;
   } else {
     dm = Conecta_Local(a.Valor("banco"));
     if (!dm) return 2;
-    Carrega_Controle(*dm);
   }
   Painel_Terminal painel;
   talmir::Verificacao_Integridade v(painel);
@@ -113,7 +104,6 @@ int Gerar_Chaves(const Argumentos& a) {
   // still says whether the manager "350000" is consolidated.
   auto dm = Conecta_Local(tag == 1 ? a.Valor("banco") : "");
   if (!dm) return 2;
-  Carrega_Controle(*dm);
   if (tag == 2 && !Abre_Remessa(*dm, a.Obrigatorio("banco"))) return 2;
   Painel_Terminal painel;
   talmir::Calculo_Chaves c(painel);
@@ -143,10 +133,10 @@ int Gerar_Chaves(const Argumentos& a) {
 void Registra_Comandos_Chaves(Registro& r) {
   r["verificar-integridade"] = {"--classe MOV|CNS|EXP [--banco ARQUIVO] [--relatorio]: verifica as chaves de "
                                 "segurança (EXP: no banco de remessa dado); sai com 1 se houver tabela corrompida",
-                                {"relatorio"}, Verificar_Integridade};
+                                {"classe", "banco"}, {"relatorio"}, Verificar_Integridade};
   r["gerar-chaves"] = {"--classe CNS|EXP [--banco ARQUIVO]: gera novamente as chaves de segurança das tabelas "
                        "consolidadas (CNS) ou de um banco de remessa (EXP)",
-                       {}, Gerar_Chaves};
+                       {"classe", "banco"}, {}, Gerar_Chaves};
 }
 
 }  // namespace cli

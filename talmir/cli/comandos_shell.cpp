@@ -13,23 +13,7 @@
 namespace cli {
 namespace {
 
-// Messages written for a window break lines with a lone carriage return; the
-// terminal needs line feeds.
-std::string Linhas(std::string s) {
-  for (auto& c : s)
-    if (c == '\r') c = '\n';
-  return s;
-}
-
-class Sink_Iniciar : public ui::Sink_Terminal {
- public:
-  void Mensagem(const std::string& t) override { ui::Sink_Terminal::Mensagem(Linhas(t)); }
-  void Aviso(const std::string& t, const std::string& titulo) override { ui::Sink_Terminal::Aviso(Linhas(t), titulo); }
-};
-
 int Iniciar(const Argumentos&) {
-  Sink_Iniciar sink;
-  ui::Sink_Escopo escopo(sink);
   ui::Painel_Memoria status;
   talmir::Estado().principal = &status;
   talmir::TTALMIR_Data_Module dm(cfg::Atual().Valor(cfg::kSenhaSysdba));
@@ -76,7 +60,7 @@ int Iniciar(const Argumentos&) {
 void Registra_Comandos_Shell(Registro& r) {
   r["iniciar"] = {"executa a partida do programa sem janelas: conexão, versão, entrada com a conta padrão, "
                   "atualização do banco e acessos do usuário",
-                  {}, Iniciar};
+                  {}, {}, Iniciar};
 }
 
 }  // namespace cli

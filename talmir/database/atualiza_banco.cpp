@@ -111,6 +111,25 @@ void Separa_Indices_Consolidados() {
   if (mudou) Commit_E_Continua();
 }
 
+// A file cut short (a copy that stopped midway, a full disk) still opens and
+// answers about its first pages; the pages the engine lists for its tables
+// must all lie inside the file, or the update would report success on a base
+// that fails at the first read of a lost page.
+void Confere_Tamanho_Arquivo() {
+  fb::Consulta& q = DM().JUV_IBQuery;
+  q.Fecha();
+  q.SQL("select max(p.RDB$PAGE_NUMBER) as ULTIMA, (select MON$PAGES from MON$DATABASE) as PAGINAS\n"
+        "from   RDB$PAGES p");
+  q.Abre();
+  long long ultima = q.Eof() || q["ULTIMA"].Nulo() ? 0 : q["ULTIMA"].Inteiro();
+  long long paginas = q.Eof() || q["PAGINAS"].Nulo() ? 0 : q["PAGINAS"].Inteiro();
+  q.Fecha();
+  if (paginas > 0 && ultima >= paginas)
+    throw fb::Erro_Banco("File size is less than expected: o arquivo do banco tem " + std::to_string(paginas) +
+                         " páginas e a página " + std::to_string(ultima) +
+                         " está em uso (arquivo truncado ou danificado)");
+}
+
 void Verifica_Gestores_Corrompidos() {
   TTALMIR_Data_Module& dm = DM();
   if (!(dm.Existe_Tabela("TB_CNS") && dm.Existe_Tabela("CNS_PRD"))) return;
@@ -126,15 +145,20 @@ void Verifica_Gestores_Corrompidos() {
   std::size_t n = pares.size();
   Mensagem("Erro:2034 - Foram encontrados " + std::to_string(n) + " gestores corrompidos na sua base\r" +
            "Esses gestores serão excluidos");
-  for (std::size_t i = 0; i < n; ++i) {
+  // Deleting rows shifts the ordinals of the rows after them: the deletions
+  // and the new keys are committed together by the re-keying, so a kill at
+  // any point leaves either the old state (found again at the next start) or
+  // the finished one.
+  bool ok = true;
+  for (std::size_t i = 0; i < n && ok; ++i) {
     Mensagem("Excluir gestor " + pares[i].first + " (" + pares[i].second + ") " + std::to_string(n - i));
-    Exclui_Gestor_Consolidado(pares[i].first);
+    ok = Exclui_Gestor_Consolidado(pares[i].first, false);
   }
-  // Deleting rows shifts the ordinals of the rows after them: without new keys
-  // the next export would find the consolidated tables corrupt.
-  Calcula_Chaves(1);
+  ui::Ponto_De_Morte("exclusao_gestores");
+  if (ok) ok = Calcula_Chaves(1);
+  else dm.JUV_IBTransaction.Desfaz();
   Mensagem("O TALMIR será encerrado");
-  throw ui::Fim_Programa(1, "gestores corrompidos excluídos");
+  throw ui::Fim_Programa(1, ok ? "gestores corrompidos excluídos" : "exclusão de gestores corrompidos desfeita");
 }
 
 }  // namespace
@@ -144,6 +168,7 @@ bool Atualiza_Banco() {
   bool ok = true;
   try {
     dm.JUV_IBTransaction.Inicia_Se_Inativa();
+    Confere_Tamanho_Arquivo();
     Separa_Indices_Consolidados();
 
     if (dm.Existe_Tabela("S_SRV")) {
@@ -200,12 +225,14 @@ bool Atualiza_Banco() {
       Executa("alter table TB_CNS ADD CNS_TALMIR    VARCHAR(10)");
     }
     dm.JUV_IBTransaction.Commit();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     dm.JUV_IBQuery.Fecha();
     dm.JUV_IBTransaction.Desfaz();
-    Mensagem("Erro:2033 - Problemas para atualizar Banco de Dados");
+    // The engine's reason tells a damaged file from a locked or read-only one.
+    Mensagem(std::string("Erro:2033 - Problemas para atualizar Banco de Dados\rMotivo: ") + e.what());
     ok = false;
   }
+  if (!ok) return false;
   Verifica_Gestores_Corrompidos();
   return ok;
 }

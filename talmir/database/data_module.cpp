@@ -74,8 +74,10 @@ bool TTALMIR_Data_Module::Conecta_Banco() {
   }
   try {
     Juv_Local_IBDatabase.Conecta();
+    Erro_Conexao.clear();
     return true;
-  } catch (const fb::Erro_Banco&) {
+  } catch (const fb::Erro_Banco& e) {
+    Erro_Conexao = e.what();
     return false;
   }
 }
@@ -100,10 +102,14 @@ void TTALMIR_Data_Module::Abre_Banco_Remessa(const std::string& pasta, const std
   };
   try {
     tenta("");
-  } catch (const fb::Erro_Banco&) {
+    Erro_Conexao.clear();
+  } catch (const fb::Erro_Banco& e) {
+    // The direct attempt's reason is the one that tells what is wrong with the file.
+    Erro_Conexao = e.what();
     if (pasta.empty()) return;
     try {
       tenta("localhost:");
+      Erro_Conexao.clear();
     } catch (const fb::Erro_Banco&) {
       EXP_IBDatabase.Fecha_Silencioso();
     }

@@ -33,7 +33,9 @@ class TTALMIR_Data_Module {
   fb::Consulta& Insercao(const std::string& objeto);
 
   void Define_Banco(const std::string& pasta, const std::string& arquivo);
+  // False when the engine refused; its reason stays in Erro_Conexao.
   bool Conecta_Banco();
+  std::string Erro_Conexao;
   bool Desconecta_Banco();
   void Abre_Banco_Remessa(const std::string& pasta, const std::string& arquivo);
   bool Fecha_Banco_Remessa();

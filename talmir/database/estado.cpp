@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <filesystem>
+#include <iostream>
 
 #include "configuracao.h"
+#include "texto.h"
 
 #include "ui.h"
 
@@ -30,6 +32,8 @@ std::string Prepara_Instalacao(const std::string& base) {
   Estado().pasta = p;
   try {
     cfg::Atual() = cfg::Configuracao::Carrega(p + cfg::kArquivo);
+    // A warning, not a refusal: the installation keeps working while it is mended.
+    for (const auto& aviso : cfg::Atual().avisos) std::cerr << texto::Cp1252_Para_Utf8(aviso) << std::endl;
   } catch (const cfg::Erro_Configuracao& e) {
     return e.what();
   }

@@ -1,5 +1,7 @@
 #include "rotinas.h"
 
+#include "texto.h"
+
 #include <malloc.h>
 
 #include <cstdio>
@@ -114,6 +116,18 @@ std::string Sigla_UF(const std::string& codigo) {
       {"42", "SC"}, {"43", "RS"}, {"50", "MS"}, {"51", "MT"}, {"52", "GO"}, {"53", "DF"}};
   auto it = ufs.find(codigo);
   return it == ufs.end() ? "XX" : it->second;
+}
+
+std::string Motivo_Conexao(const std::string& erro_banco) {
+  if (erro_banco.empty()) return "";
+  std::string e = texto::Utf8_Para_Cp1252(texto::Trim(erro_banco));
+  for (auto& c : e)
+    if (c == '\n' || c == '\r') c = ' ';
+  // The embedded engine holds the file for its process: a second program
+  // opening the same base is refused with this reason.
+  if (erro_banco.find("already opened") != std::string::npos || erro_banco.find("lock") != std::string::npos)
+    return "Outro programa está usando a base (feche-o e tente de novo). Motivo: " + e;
+  return "Motivo: " + e;
 }
 
 }  // namespace talmir

@@ -28,4 +28,8 @@ std::string Completa_Zeros(const std::string& texto, int largura);
 bool Existem_Gestores_Consolidados();
 std::string Sigla_UF(const std::string& codigo);
 
+// The engine's reason for a failed connection, as a sentence to add to the
+// system's message; a base held by another program is said plainly.
+std::string Motivo_Conexao(const std::string& erro_banco);
+
 }  // namespace talmir

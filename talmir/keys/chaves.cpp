@@ -149,15 +149,6 @@ std::string Texto_Int128(__int128 v) {
   return neg ? "-" + s : s;
 }
 
-std::pair<int, int> Le_Deslocamento(const std::string& chave) {
-  const std::string& v = cfg::Atual().Valor(chave);
-  int a = 0, b = 0;
-  char fim = 0;
-  if (std::sscanf(v.c_str(), " %d , %d %c", &a, &b, &fim) != 2)
-    throw cfg::Erro_Configuracao("Configuração " + chave + " deve ter a forma a,b (deslocamento a + b x posição)");
-  return {a, b};
-}
-
 std::string Codigo_Faixa(const std::string& ini, const std::string& fim, long long ordinal,
                          const std::string& versao, const std::string& cmp, bool raas) {
   const char* variante = raas ? "RAAS" : "APAC";
@@ -313,11 +304,11 @@ Regra_Faixa Regra_Faixa::Da_Configuracao() {
   r.divisor = c.Inteiro(cfg::kFaixaDivisor);
   if (r.multiplicador <= 0 || r.divisor <= 0 || r.multiplicador > 1000000 || r.divisor > 1000000)
     throw cfg::Erro_Configuracao("Multiplicador e divisor da chave de faixa devem ser inteiros de 1 a 1000000");
-  std::tie(r.par_base, r.par_passo) = Le_Deslocamento(cfg::kFaixaDeslocPar);
-  std::tie(r.impar_base, r.impar_passo) = Le_Deslocamento(cfg::kFaixaDeslocImpar);
+  std::tie(r.par_base, r.par_passo) = c.Par(cfg::kFaixaDeslocPar);
+  std::tie(r.impar_base, r.impar_passo) = c.Par(cfg::kFaixaDeslocImpar);
   // A shifted digit must stay a printable single-byte character, never a blank.
   for (int p = 0; p < 10; ++p) {
-    int d = p % 2 == 0 ? r.par_base + r.par_passo * p : r.impar_base + r.impar_passo * p;
+    long long d = p % 2 == 0 ? r.par_base + 1LL * r.par_passo * p : r.impar_base + 1LL * r.impar_passo * p;
     if ('0' + d < 33 || '9' + d > 126)
       throw cfg::Erro_Configuracao(std::string("Deslocamento da chave de faixa leva um dígito para fora dos "
                                                "caracteres imprimíveis (") +

@@ -77,6 +77,26 @@ std::string Titulo_Verificacao(const std::string& tabela, int tag) {
   return "";
 }
 
+namespace {
+
+// Looks at up to a hundred further stored keys for one that deciphers.
+bool Alguma_Chave_Legivel(fb::Consulta& q, std::size_t indice_chave) {
+  if (indice_chave >= q.Quantos_Campos()) return false;
+  int vistas = 0;
+  for (q.Proximo(); !q.Eof() && vistas < 100; q.Proximo()) {
+    std::string armazenada = q[indice_chave].Texto();
+    if (texto::Trim(armazenada).empty()) continue;
+    ++vistas;
+    try {
+      if (Parece_Chave(Decifra_Texto(armazenada))) return true;
+    } catch (const Erro_Cifra&) {
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void Verificacao_Integridade::Contador(long long linha) {
   painel_.Texto("Edit1", std::to_string(posicao_) + "/" + std::to_string(maximo_) + "(" + std::to_string(linha) + ")");
   painel_.Processa_Mensagens();
@@ -163,7 +183,7 @@ bool Verificacao_Integridade::Checa_EXP(const std::string& tabela, fb::Consulta&
   }
   const bool aceita_vazia = Aceita_Sem_Chave(tabela);
   std::vector<std::string> textos(indices.size());
-  long long n = 0;
+  long long n = 0, legiveis = 0;
   for (; !q.Eof(); q.Proximo()) {
     ++n;
     Contador(n);
@@ -171,16 +191,23 @@ bool Verificacao_Integridade::Checa_EXP(const std::string& tabela, fb::Consulta&
     std::string composta = Compoe_Chave(n, textos);
     std::string armazenada = indice_chave < q.Quantos_Campos() ? q[indice_chave].Texto() : std::string();
     std::string decifrada;
+    bool legivel = true;
     if (aceita_vazia && texto::Trim(armazenada).empty()) {
       composta.clear();
     } else {
       try {
-        decifrada = Texto_Chave(Decifra_Texto(armazenada));
+        std::string bruta = Decifra_Texto(armazenada);
+        legivel = Parece_Chave(bruta);
+        decifrada = Texto_Chave(bruta);
       } catch (const Erro_Cifra&) {
+        legivel = false;
         decifrada = "\x01";  // cannot match any key text: the row is corrupt
       }
     }
-    if (Chaves_Conferem(tabela, composta, decifrada)) continue;
+    if (Chaves_Conferem(tabela, composta, decifrada)) {
+      if (legivel && !composta.empty()) ++legiveis;
+      continue;
+    }
     Registro_Corrompido = n;
     if (!Modo_Relatorio())
       Mensagem("Erro:2097 - Tabela (" + composta + ")" + tabela + " (registro: " + std::to_string(n) +
@@ -189,6 +216,15 @@ bool Verificacao_Integridade::Checa_EXP(const std::string& tabela, fb::Consulta&
       Grava_Relatorio("Erro:2013 - Tabela (" + composta + ")" + tabela + " (registro: " + std::to_string(n) +
                           ") corrompida",
                       kRelatorio_Validacao, false);
+    // When this key and the next ones cannot even be read, the likely cause
+    // is the passphrase setting rather than the rows.
+    // (An empty key is a row written without one, not a key read wrongly.)
+    if (!legivel && legiveis == 0 && !texto::Trim(armazenada).empty() && !Alguma_Chave_Legivel(q, indice_chave)) {
+      const std::string aviso = "Nenhuma chave de segurança da tabela " + tabela +
+                                " pôde ser decifrada: a configuração frase_chave provavelmente não é a desta base";
+      if (!Modo_Relatorio()) Mensagem(aviso);
+      else Grava_Relatorio(aviso, kRelatorio_Validacao, false);
+    }
     if (proprias) formas_ = nullptr;
     return true;
   }

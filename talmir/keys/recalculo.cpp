@@ -66,6 +66,13 @@ void Grava_Chaves(fb::Conexao& conexao, fb::Transacao& transacao, const std::str
   }
 }
 
+bool Parece_Chave(const std::string& decifrada) {
+  if (decifrada.size() < 8) return false;
+  for (int i = 0; i < 8; ++i)
+    if (decifrada[i] < '0' || decifrada[i] > '9') return false;
+  return true;
+}
+
 Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transacao, const std::string& tabela,
                                      const std::vector<std::string>& colunas,
                                      const std::function<void(long long)>& por_linha) {
@@ -78,6 +85,19 @@ Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transa
   const bool aceita_vazia = Aceita_Sem_Chave(tabela);
   std::vector<std::pair<std::string, std::string>> novas;
   std::string primeiro_erro;
+  long long com_chave = 0, legiveis = 0;
+  bool conferido = false;
+  // Nothing is written until the first batch shows that the stored keys can
+  // be read at all: a mistyped passphrase must not re-sign every row.
+  auto confere = [&] {
+    conferido = true;
+    if (com_chave > 0 && legiveis * 10 < com_chave)
+      throw Erro_Frase_Chave("Erro:2102 - Nenhuma chave de segurança da tabela " + tabela +
+                             " pôde ser decifrada (" + std::to_string(com_chave - legiveis) + " de " +
+                             std::to_string(com_chave) +
+                             " registros): a configuração frase_chave provavelmente não é a desta base. "
+                             "Nenhuma chave foi alterada");
+  };
   {
     fb::Consulta q(conexao, transacao, sql);
     const std::size_t n = colunas.size();
@@ -90,10 +110,14 @@ Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transa
       for (std::size_t i = 0; i < n; ++i) textos[i] = Formas_Colunas::Texto(forma[i], q[i]);
       std::string composta = Compoe_Chave(r.linhas, textos);
       std::string armazenada = q[n].Texto();
-      if (aceita_vazia && texto::Trim(armazenada).empty()) continue;
+      const bool vazia = texto::Trim(armazenada).empty();
+      if (aceita_vazia && vazia) continue;
       bool difere;
+      if (!vazia) ++com_chave;
       try {
-        difere = Decifra_Texto(armazenada) != composta;
+        std::string decifrada = Decifra_Texto(armazenada);
+        if (Parece_Chave(decifrada)) ++legiveis;
+        difere = decifrada != composta;
       } catch (const Erro_Cifra& e) {
         if (r.ilegiveis.empty()) primeiro_erro = e.what();
         r.ilegiveis.push_back(r.linhas);
@@ -103,6 +127,7 @@ Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transa
       // Rows already walked may be written while the walk goes on; writing in
       // batches keeps memory flat when a whole large table changes.
       if (novas.size() >= 10000) {
+        if (!conferido) confere();
         Grava_Chaves(conexao, transacao, tabela, novas);
         r.reescritas += static_cast<long long>(novas.size());
         novas.clear();
@@ -110,6 +135,7 @@ Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transa
     }
     q.Fecha();
   }
+  if (!conferido) confere();
   Grava_Chaves(conexao, transacao, tabela, novas);
   r.reescritas += static_cast<long long>(novas.size());
   if (!r.ilegiveis.empty()) {
@@ -181,17 +207,26 @@ bool Calculo_Chaves::Executa() {
         painel_.Processa_Mensagens();
       });
       Tabelas_Tratadas.push_back(t);
-      // The local database keeps each table's new keys at once; the export
-      // database is committed by the export itself.
-      if (tag != 2) transacao.Commit();
+      ui::Ponto_De_Morte("recalculo_tabela");
+    }
+    // The local database keeps the new keys of every table in one commit,
+    // together with whatever the caller changed before in that transaction
+    // (a deletion that shifted the ordinals): a kill leaves either the old
+    // rows with their old keys or the new rows with new keys. The export
+    // database is committed by the export itself.
+    if (tag != 2) {
+      ui::Ponto_De_Morte("recalculo_commit");
+      transacao.Inicia_Se_Inativa();
+      transacao.Commit();
     }
   } catch (const std::exception& e) {
     ok = false;
-    if (tag != 2) {
-      transacao.Desfaz();
-    }
-    Mensagem("Erro:2103 - Erro ao gerar chave de segurança" + (atual.empty() ? "" : " da tabela " + atual) + ": " +
-             e.what());
+    if (tag != 2) transacao.Desfaz();
+    if (dynamic_cast<const Erro_Frase_Chave*>(&e))
+      Mensagem(e.what());
+    else
+      Mensagem("Erro:2103 - Erro ao gerar chave de segurança" + (atual.empty() ? "" : " da tabela " + atual) + ": " +
+               e.what());
   }
   Tag = 0;
   return ok;

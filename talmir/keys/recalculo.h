@@ -2,6 +2,7 @@
 // Re-keying: rewrites the stored key of every row whose key text no longer
 // matches (rows deleted, copied into another database, tables rebuilt).
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,16 @@ namespace ui { class Painel; }
 
 namespace talmir {
 
+// Re-keying refused: almost no stored key of a table deciphers, which points
+// at the passphrase setting rather than at the rows.
+struct Erro_Frase_Chave : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A deciphered key text starts with the row's ordinal; a key read with
+// another passphrase almost never deciphers, and then hardly ever so.
+bool Parece_Chave(const std::string& decifrada);
+
 struct Resultado_Recalculo {
   bool ok = true;
   long long linhas = 0;
@@ -24,7 +35,9 @@ struct Resultado_Recalculo {
 // Walks one table in the engine's natural order, numbering rows from 1, and
 // rewrites the keys that differ. Rows are identified by the engine's row
 // address read in the same walk, never by their stored key, which two copied
-// rows may share. por_linha runs once per row. Engine errors propagate.
+// rows may share. por_linha runs once per row. Engine errors propagate; when
+// fewer than one in ten stored keys deciphers, Erro_Frase_Chave is thrown
+// before anything is written.
 Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transacao, const std::string& tabela,
                                      const std::vector<std::string>& colunas,
                                      const std::function<void(long long)>& por_linha = {});

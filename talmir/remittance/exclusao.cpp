@@ -5,7 +5,7 @@
 
 namespace talmir {
 
-bool Exclui_Gestor_Consolidado(const std::string& g) {
+bool Exclui_Gestor_Consolidado(const std::string& g, bool confirma) {
   TTALMIR_Data_Module& dm = *TALMIR_Data_Module;
   fb::Consulta& q = dm.JUV_IBQuery;
   auto apaga = [&](const std::string& tabela, const std::string& onde) {
@@ -54,7 +54,7 @@ bool Exclui_Gestor_Consolidado(const std::string& g) {
 
   try {
     apaga("TB_CNS", "Where  CNS_GESTOR=:parametro0");
-    dm.JUV_IBTransaction.Commit();
+    if (confirma) dm.JUV_IBTransaction.Commit();
   } catch (const std::exception& e) {
     q.Fecha();
     Mensagem(std::string("Erro:2045 - Erro ao commitar ") + e.what());

@@ -82,6 +82,7 @@ void Inicio_Programa::Conecta() {
   const std::string nome = "BDTALMIR.GDB";
   bool ok = false;
   std::error_code ec;
+  DM().Erro_Conexao.clear();
   if (std::filesystem::exists(pasta + nome, ec)) {
     DM().Define_Banco(pasta, nome);
     try {
@@ -92,14 +93,17 @@ void Inicio_Programa::Conecta() {
   } else {
     Mensagem("Erro:2047 - Arquivo " + pasta + nome + " não encontrado!");
   }
+  // The direct attempt's reason tells what is wrong with the file itself (a
+  // missing file has had its own message).
+  const std::string motivo = ok ? std::string() : DM().Erro_Conexao;
   if (!ok) {
     DM().Define_Banco("localhost:" + pasta, nome);
     if (!DM().Conecta_Banco()) DM().Conecta_Banco();
   }
   if (!DM().Juv_Local_IBDatabase.Conectado()) {
     ui::Sink_Atual().Aviso(
-        "Sem conexão com banco de dados, ou não foi encontrado o arquivo BDTALMIR.GDB.\r"
-        "O programa será encerrado",
+        "Sem conexão com banco de dados, ou não foi encontrado o arquivo BDTALMIR.GDB.\r" +
+            (motivo.empty() ? std::string() : Motivo_Conexao(motivo) + "\r") + "O programa será encerrado",
         "AVISO");
     Encerra("Sem conexão com banco de dados");
   }

@@ -88,7 +88,10 @@ TEST_F(Atualizacao, FalhaDesfazEMostra2033) {
   Sql("create table S_SRV (SRV_UID CHAR(7), SRV_CMP CHAR(6), SRV_SR CHAR(3), SRV_CSF CHAR(3))");
   Sql("insert into S_SRV (SRV_UID) values ('1234567')");
   EXPECT_FALSE(Atualiza());
-  ASSERT_EQ(mensagens.Textos(), std::vector<std::string>{"Erro:2033 - Problemas para atualizar Banco de Dados"});
+  ASSERT_EQ(mensagens.Textos().size(), 1u);
+  // The system's text, then the engine's reason.
+  EXPECT_EQ(mensagens.Textos()[0].rfind("Erro:2033 - Problemas para atualizar Banco de Dados\rMotivo: ", 0), 0u)
+      << mensagens.Textos()[0];
   EXPECT_FALSE(dm->Existe_Tabela("ADESAO"));  // rolled back with the rest
 }
 

@@ -150,6 +150,32 @@ TEST_F(Banco, MovDuasVezesRecriaVazias) {
   EXPECT_TRUE(dm->Existe_Tabela("S_BPI"));
 }
 
+// A statement that stays prepared (the data module's cached insert, a lookup
+// on S_SS) must not keep the next load from dropping its table.
+TEST_F(Banco, MovDuasVezesComInsercaoEConsultaPreparadasNoMeio) {
+  Kit();
+  dm->Cria_tabelas_banco("MOV");
+  dm->JUV_IBTransaction.Commit();
+  fb::Consulta& ins = dm->Insercao("UPS_Query_insert");
+  ins.Param("vUPS_ID", "1234567");
+  ins.Executa();
+  fb::Consulta consulta(dm->Juv_Local_IBDatabase, "SELECT s.SS_GESTAO,s.SS_SIGL from S_SS s");
+  consulta.Abre();
+  consulta.Fecha();
+  dm->JUV_IBTransaction.Commit();
+  ASSERT_TRUE(ins.Preparada() && consulta.Preparada());
+  dm->Cria_tabelas_banco("MOV");
+  dm->JUV_IBTransaction.Commit();
+  EXPECT_EQ(Conta("S_UPS"), 0);
+  // Both statements work again on the new tables.
+  ins.Param("vUPS_ID", "7654321");
+  ins.Executa();
+  consulta.Abre();
+  consulta.Fecha();
+  dm->JUV_IBTransaction.Commit();
+  EXPECT_EQ(Conta("S_UPS"), 1);
+}
+
 TEST_F(Banco, ConsDuasVezesMantemLinhas) {
   Kit();
   dm->Cria_tabelas_banco("CONS");

@@ -103,10 +103,16 @@ TEST(Faixa, RegrasDaConfiguracao) {
   const std::pair<const char*, const char*> ruins[] = {
       {cfg::kFaixaDivisor, "0"}, {cfg::kFaixaDeslocPar, "80,1"}, {cfg::kFaixaDeslocImpar, "-20,0"},
       {cfg::kFaixaDeslocPar, "3"}, {cfg::kFaixaMultiplicador, "x"}};
+  // A value that would make a bad rule is refused as soon as it is set.
   for (const auto& [chave, valor] : ruins) {
     cfg::Atual() = cfg::Configuracao();
-    cfg::Atual().Define(chave, valor);
-    EXPECT_THROW(Regra_Faixa::Da_Configuracao(), cfg::Erro_Configuracao) << chave << "=" << valor;
+    EXPECT_THROW(
+        {
+          cfg::Atual().Define(chave, valor);
+          Regra_Faixa::Da_Configuracao();
+        },
+        cfg::Erro_Configuracao)
+        << chave << "=" << valor;
   }
   cfg::Atual() = cfg::Configuracao();
 }

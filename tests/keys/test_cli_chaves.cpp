@@ -1,6 +1,8 @@
 // The key commands of the talmir command line, end to end.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "apoio_chaves.h"
 #include "banco_teste.h"
 
@@ -72,6 +74,71 @@ TEST_F(Cli_Chaves, RemessaNoArquivoDado) {
   EXPECT_NE(r.texto.find("Tabela de Mantenedoras (Consolidada)"), std::string::npos) << r.texto;
   EXPECT_EQ(Talmir("verificar-integridade --classe EXP --banco " + remessa).codigo, 0);
   EXPECT_EQ(Talmir("verificar-integridade --classe EXP").codigo, 2);  // the file is required
+}
+
+// A mistyped passphrase must never re-sign the base: the re-keying stops
+// before writing, names the setting, and the right passphrase still verifies.
+TEST_F(Cli_Chaves, FraseErradaNaoDestroiAsChaves) {
+  teste::Insere_Com_Chaves(dm->Juv_Local_IBDatabase, dm->JUV_IBTransaction, "CNS_SS",
+                           {{{"SS_GESTAO", "351000"}, {"SS_CGC", "1"}}, {{"SS_GESTAO", "351000"}, {"SS_CGC", "2"}},
+                            {{"SS_GESTAO", "352000"}, {"SS_CGC", "3"}}});
+  dm->Desconecta_Banco();
+  const auto conf = pasta->caminho() / "talmir.conf";
+
+  std::ofstream(conf, std::ios::trunc) << "frase_chave = LUPA_VERNOTB\n";
+  auto r = Talmir("gerar-chaves --classe CNS");
+  EXPECT_EQ(r.codigo, 1) << r.texto;
+  EXPECT_NE(r.texto.find("frase_chave"), std::string::npos) << r.texto;
+  r = Talmir("verificar-integridade --classe CNS");
+  EXPECT_EQ(r.codigo, 1) << r.texto;
+  EXPECT_NE(r.texto.find("frase_chave"), std::string::npos) << r.texto;
+
+  std::ofstream(conf, std::ios::trunc) << "frase_chave =\n";
+  r = Talmir("gerar-chaves --classe CNS");
+  EXPECT_EQ(r.codigo, 2) << r.texto;
+  EXPECT_NE(r.texto.find("frase_chave"), std::string::npos) << r.texto;
+
+  std::filesystem::remove(conf);
+  r = Talmir("verificar-integridade --classe CNS");
+  EXPECT_EQ(r.codigo, 0) << r.texto;
+}
+
+// The removal of corrupt managers at start and the re-keying it needs are one
+// unit: a kill at any point leaves a base that the next runs finish and that
+// then verifies.
+TEST_F(Cli_Chaves, MorteEntreExclusaoERecalculoNaoCorrompe) {
+  auto& c = dm->Juv_Local_IBDatabase;
+  auto& tr = dm->JUV_IBTransaction;
+  teste::Insere_Com_Chaves(c, tr, "TB_CNS", {{{"CNS_CMP", "200904"}, {"CNS_GESTOR", "431490"}, {"CNS_CONDIC", "PM"}}});
+  for (const char* tabela : {"CNS_IPU", "CNS_PRD"}) {
+    std::string gestor = std::string(tabela) == "CNS_IPU" ? "IPU_GESTOR" : "PRD_GESTOR";
+    std::string condic = std::string(tabela) == "CNS_IPU" ? "IPU_CONDIC" : "PRD_CONDIC";
+    // The manager missing from TB_CNS comes first, so removing it shifts every ordinal.
+    teste::Insere_Com_Chaves(c, tr, tabela,
+                             {{{gestor, "290000"}, {condic, "PE"}},
+                              {{gestor, "431490"}, {condic, "PM"}},
+                              {{gestor, "431490"}, {condic, "PM"}}});
+  }
+  dm->Desconecta_Banco();
+  const std::string copia = pasta->Texto() + "COPIA.GDB";
+  std::filesystem::copy_file(banco, copia);
+
+  for (const char* ponto : {"exclusao_gestores", "recalculo_tabela", "recalculo_commit"}) {
+    SCOPED_TRACE(ponto);
+    std::filesystem::copy_file(copia, banco, std::filesystem::copy_options::overwrite_existing);
+    auto r = teste::Executa("TALMIR_MATAR_EM=" + std::string(ponto) + " " + teste::Bin("talmir") + " --base " +
+                            pasta->Texto() + " atualizar-banco </dev/null");
+    EXPECT_NE(r.codigo, 0) << r.texto;
+    EXPECT_EQ(r.texto.find("Banco de dados atualizado"), std::string::npos) << r.texto;
+    // The next start finds the manager again, removes it and ends; the one after is clean.
+    r = Talmir("atualizar-banco");
+    r = Talmir("atualizar-banco");
+    EXPECT_EQ(r.codigo, 0) << r.texto;
+    r = Talmir("verificar-integridade --classe CNS");
+    EXPECT_EQ(r.codigo, 0) << r.texto;
+    auto lista = teste::Executa("printf 'select list(IPU_GESTOR) from CNS_IPU;\\n' | isql-fb -u sysdba -q " + banco);
+    EXPECT_EQ(lista.texto.find("290000"), std::string::npos) << lista.texto;
+  }
 }
 
 }  // namespace

@@ -87,10 +87,12 @@ TEST_F(Contas, SenhaEmTextoPuroViraHashSoNaEntradaCerta) {
 
 TEST_F(Contas, CredenciaisPadraoComoAsCaixasAsGuardam) {
   cfg::Atual().Define(cfg::kContaPadrao, "mestre");
-  cfg::Atual().Define(cfg::kSenhaContaPadrao, "senha123");
+  cfg::Atual().Define(cfg::kSenhaContaPadrao, "senha1");
   talmir::Credenciais c = talmir::Credenciais_Padrao();
   EXPECT_EQ(c.usuario, "MESTRE");
   EXPECT_EQ(c.senha, "SENHA1");
+  // A password the six-character box could never hold is refused, not cut.
+  EXPECT_THROW(cfg::Atual().Define(cfg::kSenhaContaPadrao, "senha123"), cfg::Erro_Configuracao);
 }
 
 TEST_F(Contas, AlteracaoDaPropriaSenhaNaOrdemDasVerificacoes) {
