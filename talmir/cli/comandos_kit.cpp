@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli.h"
+#include "progresso.h"
 #include "configuracao.h"
 #include "data_module.h"
 #include "estado.h"
@@ -16,58 +17,6 @@
 
 namespace cli {
 namespace {
-
-// One progress line per table on standard error: records done, total and
-// records per second, rewritten in place on a terminal; elsewhere one plain
-// line when the table ends.
-class Painel_Kit : public ui::Painel {
- public:
-  void Texto(const std::string& nome, const std::string& valor) override {
-    if (nome != "Label10") return;
-    Termina_Tabela();
-    tabela_ = valor;
-    feito_ = total_ = 0;
-    aberta_ = true;
-    inicio_ = ultimo_ = std::chrono::steady_clock::now();
-  }
-  void Progresso(const std::string& nome, long long posicao, long long maximo) override {
-    if (nome != "Arquivo_Gauge" || !aberta_) return;
-    if (maximo == 0 && posicao == 0 && total_ > 0) return;  // the gauge reset at the end
-    feito_ = posicao;
-    total_ = maximo;
-    if (posicao >= maximo) {
-      Termina_Tabela();
-      return;
-    }
-    if (!terminal_) return;
-    auto agora = std::chrono::steady_clock::now();
-    if (agora - ultimo_ < std::chrono::milliseconds(200)) return;
-    ultimo_ = agora;
-    std::cerr << "\r" << Linha() << "\x1b[K" << std::flush;
-  }
-  void Cor(const std::string&, unsigned) override {}
-  void Habilita(const std::string&, bool) override {}
-  // Ends the line of a table cut short (a failure in its middle).
-  void Termina_Tabela() {
-    if (!aberta_) return;
-    aberta_ = false;
-    std::cerr << (terminal_ ? "\r" : "") << Linha() << (terminal_ ? "\x1b[K" : "") << "\n" << std::flush;
-  }
-
- private:
-  std::string Linha() const {
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio_).count();
-    long long taxa = s > 0 ? static_cast<long long>(feito_ / s) : 0;
-    char buf[96];
-    std::snprintf(buf, sizeof buf, ": %lld/%lld registros, %lld reg/s", feito_, total_, taxa);
-    return texto::Cp1252_Para_Utf8(tabela_) + buf;
-  }
-  bool terminal_ = isatty(2);
-  bool aberta_ = false;
-  std::string tabela_;
-  long long feito_ = 0, total_ = 0;
-  std::chrono::steady_clock::time_point inicio_, ultimo_;
-};
 
 bool Digitos(const std::string& s, std::size_t de, std::size_t ate) {
   for (std::size_t i = de; i < ate; ++i)
@@ -101,7 +50,7 @@ int Kit(const Argumentos& a) {
 
   talmir::TTALMIR_Data_Module dm(cfg::Atual().Valor(cfg::kSenhaSysdba));
   talmir::TALMIR_Data_Module = &dm;
-  Painel_Kit painel;
+  Painel_Progresso painel;
   talmir::Carga_Nacional carga(painel);
   bool ok = false;
   try {

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   cli::Registra_Comandos_Chaves(comandos);
   cli::Registra_Comandos_Shell(comandos);
   cli::Registra_Comandos_Kit(comandos);
+  cli::Registra_Comandos_Carga(comandos);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string base = talmir::Pasta_Do_Programa();
