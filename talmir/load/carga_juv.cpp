@@ -371,6 +371,7 @@ bool Carga_DBF_JUV::Carrega_Tabelas() {
       guarda();
       return false;
     }
+    ui::Ponto_De_Morte("carga_tabela");
   }
   guarda();
   // The indexes are built at the commit that keeps the rows.
@@ -474,7 +475,6 @@ Resultado_Carga Carga_DBF_JUV::sb_carregaClick() {
         return Resultado_Carga::Falhou;
       }
       Status("");
-      ui::Ponto_De_Morte("carga_commit");
       if (tr.Ativa()) tr.Commit();
     } catch (const ui::Fim_Programa&) {
       throw;
