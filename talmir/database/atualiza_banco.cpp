@@ -45,6 +45,22 @@ bool Coluna_Not_Null(const std::string& tabela, const std::string& coluna) {
   return nn;
 }
 
+// Declared length of a text column (characters); 0 when there is no such column.
+long long Largura_Coluna(const std::string& tabela, const std::string& coluna) {
+  fb::Consulta& q = DM().JUV_IBQuery;
+  q.Fecha();
+  q.SQL("select f.RDB$CHARACTER_LENGTH as largura\n"
+        "from   RDB$RELATION_FIELDS r join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE\n"
+        "Where  r.RDB$RELATION_NAME = :tabela\n"
+        "And    upper(r.RDB$FIELD_NAME) = :coluna");
+  q.Param("tabela", tabela);
+  q.Param("coluna", coluna);
+  q.Abre();
+  long long n = q.Eof() || q["largura"].Nulo() ? 0 : q["largura"].Inteiro();
+  q.Fecha();
+  return n;
+}
+
 bool Existe_Restricao(const std::string& tabela, const std::string& nome) {
   fb::Consulta& q = DM().JUV_IBQuery;
   q.Fecha();
@@ -215,6 +231,14 @@ bool Atualiza_Banco() {
     if (!Existe_Restricao("S_FXAPAC", "S_FXAPAC01")) {
       Executa("alter table s_fxapac ADD CONSTRAINT S_FXAPAC01 PRIMARY KEY(FX_INI,FX_FIM)");
       Commit_E_Continua();
+    }
+    // A 15-character key column cannot hold the ordinary key that re-keying
+    // writes under the early competences' rule.
+    for (const char* t : {"S_FXAPAC", "S_FXRAAS"}) {
+      if (dm.Existe_Tabela(t) && Largura_Coluna(t, "CHECK_SUM") < 200) {
+        Executa(std::string("alter table ") + t + " alter column check_sum type VARCHAR(200)");
+        Commit_E_Continua();
+      }
     }
     if (dm.Existe_Tabela("TB_CNS") && !Existe_Coluna("TB_CNS", "CNS_DEPARA")) {
       Executa("alter table TB_CNS ADD CNS_DEPARA    VARCHAR(10)");

@@ -100,14 +100,17 @@ const std::vector<Definicao>& Definicoes() {
     {"S_UPSVAL", Base::Local, Familia::Referencia,
      "CO_CNES VARCHAR(7)",
      std::nullopt, {}},
+    // The used-number tables hold a 15-digit range key, but before 200904 (and
+    // RAAS before 201404) their rows take an ordinary enciphered key, which
+    // needs the width of every other key column.
     {"S_FXAPAC", Base::Local, Familia::Referencia,
-     "FX_INI VARCHAR(12) not null, FX_FIM VARCHAR(12) not null, check_sum VARCHAR(15)",
+     "FX_INI VARCHAR(12) not null, FX_FIM VARCHAR(12) not null, check_sum VARCHAR(200)",
      Indice{"S_FXAPAC01", {"FX_INI", "FX_FIM"}}, {{"FX001", {"check_sum"}}, {"FX002", {"FX_INI", "FX_FIM"}}}},
     {"S_PRDHST", Base::Local, Familia::Movimento,
      "PRD_CMP VARCHAR(6), PRD_PA VARCHAR(10), PRD_UID VARCHAR(7), PRD_INSRG VARCHAR(3)",
      std::nullopt, {{"PRDHST", {"PRD_UID", "PRD_CMP", "PRD_PA", "PRD_INSRG"}}}},
     {"S_FXRAAS", Base::Local, Familia::Movimento,
-     "FX_INI VARCHAR(12) not null, FX_FIM VARCHAR(12) not null, check_sum VARCHAR(15)",
+     "FX_INI VARCHAR(12) not null, FX_FIM VARCHAR(12) not null, check_sum VARCHAR(200)",
      std::nullopt, {}},
     {"S_PAREGR", Base::Local, Familia::Movimento,
      "REG_CMP VARCHAR(6), REG_PA VARCHAR(9), REG_REGRA VARCHAR(4), check_sum VARCHAR(200)",

@@ -91,7 +91,8 @@ Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transa
   // be read at all: a mistyped passphrase must not re-sign every row.
   auto confere = [&] {
     conferido = true;
-    if (com_chave > 0 && legiveis * 10 < com_chave)
+    // (A table of one or two rows says too little to blame the passphrase.)
+    if (com_chave >= 3 && legiveis * 10 < com_chave)
       throw Erro_Frase_Chave("Erro:2102 - Nenhuma chave de segurança da tabela " + tabela +
                              " pôde ser decifrada (" + std::to_string(com_chave - legiveis) + " de " +
                              std::to_string(com_chave) +

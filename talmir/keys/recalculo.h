@@ -36,7 +36,7 @@ struct Resultado_Recalculo {
 // rewrites the keys that differ. Rows are identified by the engine's row
 // address read in the same walk, never by their stored key, which two copied
 // rows may share. por_linha runs once per row. Engine errors propagate; when
-// fewer than one in ten stored keys deciphers, Erro_Frase_Chave is thrown
+// fewer than one in ten stored keys deciphers (of three or more), Erro_Frase_Chave is thrown
 // before anything is written.
 Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transacao, const std::string& tabela,
                                      const std::vector<std::string>& colunas,

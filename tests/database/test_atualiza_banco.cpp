@@ -82,6 +82,19 @@ TEST_F(Atualizacao, TabelasAusentesCriadasVaziasEColunasAcrescentadas) {
   EXPECT_TRUE(mensagens.itens.empty());
 }
 
+// Bases made before the used-number tables could hold an ordinary key get the wider column.
+TEST_F(Atualizacao, ColunaDeChaveDasFaixasAlargada) {
+  Kit();
+  Sql("create table S_FXAPAC (FX_INI VARCHAR(12) not null, FX_FIM VARCHAR(12) not null, check_sum VARCHAR(15))");
+  Sql("insert into S_FXAPAC values ('1', '2', '123456789012345')");
+  ASSERT_TRUE(Atualiza());
+  EXPECT_EQ(Valor("select f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS r join RDB$FIELDS f "
+                  "on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where r.RDB$RELATION_NAME = 'S_FXAPAC' "
+                  "and r.RDB$FIELD_NAME = 'CHECK_SUM'"),
+            "200");
+  EXPECT_EQ(Valor("select check_sum from S_FXAPAC"), "123456789012345");
+}
+
 TEST_F(Atualizacao, FalhaDesfazEMostra2033) {
   Kit();
   // A row without competence cannot become part of the key.

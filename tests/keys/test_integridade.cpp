@@ -297,18 +297,14 @@ TEST_F(Chaves, FaixasComChaveComumAntesDe200904) {
   dm->Cria_tabelas_banco("MOV");
   dm->JUV_IBTransaction.Inicia_Se_Inativa();
   dm->JUV_IBTransaction.Commit();
-  // An ordinary key needs more than the 15 characters of the numeric one: in
-  // the column as created the re-keying fails, says so and keeps nothing.
+  // An ordinary key needs more than the 15 characters of the numeric one:
+  // the columns as created hold it.
   talmir::Estado().cmp = "200801";
   Sql("insert into S_FXRAAS (FX_INI, FX_FIM, check_sum) values ('1', '2', 'X')");
-  EXPECT_FALSE(talmir::Recalcula_Chaves_Tabela("S_FXRAAS"));
-  EXPECT_EQ(mensagens.Textos().back().rfind("Erro:2103 - Erro ao gerar chave de seguran\xE7" "a da tabela S_FXRAAS: ", 0), 0u);
-  EXPECT_EQ(Chaves_De(dm->Juv_Local_IBDatabase, "S_FXRAAS"), std::vector<std::string>{"X"});
+  EXPECT_TRUE(talmir::Recalcula_Chaves_Tabela("S_FXRAAS"));
+  EXPECT_EQ(talmir::Decifra_Texto(Chaves_De(dm->Juv_Local_IBDatabase, "S_FXRAAS").at(0)), "0000000112");
   Sql("delete from S_FXRAAS");
   mensagens.itens.clear();
-  Sql("alter table S_FXAPAC alter check_sum type varchar(200)");
-  Sql("alter table S_FXRAAS alter check_sum type varchar(200)");
-  talmir::Estado().cmp = "200801";
   std::vector<Linha> faixas = {{{"FX_INI", "100"}, {"FX_FIM", "199"}}, {{"FX_INI", "200"}, {"FX_FIM", "299"}},
                                {{"FX_INI", "300"}, {"FX_FIM", "399"}}};
   Local("S_FXAPAC", faixas);
