@@ -13,6 +13,7 @@
 #include "qt_texto.h"
 #include "sink_qt.h"
 #include "tform_carga_dbf.h"
+#include "tform_carga_dbf_juv.h"
 #include "tf_gamenu.h"
 
 namespace {
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   talmir::Registra_Janelas_Chaves(&janela);
   // The hidden key sequence opens the reference kit window.
   talmir::Registra_Carga_Nacional(janela);
+  // The start-up ends by opening the load window.
+  talmir::Registra_Carga_JUV(janela);
   janela.showMaximized();
   int codigo = app.exec();
   if (janela.Terminou()) codigo = janela.Codigo_Saida();
