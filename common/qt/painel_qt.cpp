@@ -44,9 +44,15 @@ void Painel_Qt::Cor(const std::string& nome, unsigned rgb) {
   if (!janela_) return;
   if (auto* w = janela_->findChild<QWidget*>(QString::fromStdString(nome))) {
     QPalette p = w->palette();
-    p.setColor(w->backgroundRole(), QColor::fromRgb(rgb));
+    // A label's colour is its text's (a status line written in red); a box
+    // or a gauge is painted.
+    if (qobject_cast<QLabel*>(w)) {
+      p.setColor(QPalette::WindowText, QColor::fromRgb(rgb));
+    } else {
+      p.setColor(w->backgroundRole(), QColor::fromRgb(rgb));
+      w->setAutoFillBackground(true);
+    }
     w->setPalette(p);
-    w->setAutoFillBackground(true);
   }
 }
 

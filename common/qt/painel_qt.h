@@ -13,7 +13,7 @@ class Painel_Qt : public ui::Painel {
   explicit Painel_Qt(QWidget* janela) : janela_(janela) {}
   void Texto(const std::string& nome, const std::string& valor) override;
   void Progresso(const std::string& nome, long long posicao, long long maximo) override;
-  // Background colour, as 0xRRGGBB.
+  // As 0xRRGGBB: a label's text colour, any other control's background.
   void Cor(const std::string& nome, unsigned rgb) override;
   void Habilita(const std::string& nome, bool sim) override;
   void Processa_Mensagens() override;

@@ -55,7 +55,7 @@ Carga_DBF_JUV::Carga_DBF_JUV(TTALMIR_Data_Module& dm, ui::Painel& painel) : dm_(
 
 void Carga_DBF_JUV::Status(const std::string& texto, bool vermelho) {
   painel_.Texto("Label10", texto);
-  painel_.Cor("Label10", vermelho ? kVermelho : kNormal);
+  painel_.Cor("Label10", vermelho ? kVermelho : kTextoNormal);
 }
 
 void Carga_DBF_JUV::Caixa(const std::string& nome, const std::string& valor) {

@@ -60,7 +60,8 @@ class Carga_DBF_JUV {
   bool srv_anterior = false, emu_anterior = false;
 
   static constexpr unsigned kVermelho = 0xFF0000;
-  static constexpr unsigned kNormal = 0xFFFFFF;
+  static constexpr unsigned kNormal = 0xFFFFFF;      // a box's background
+  static constexpr unsigned kTextoNormal = 0x000000;  // the status line's text
 
  private:
   void Status(const std::string& texto, bool vermelho = false);
