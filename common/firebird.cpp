@@ -577,25 +577,28 @@ void Consulta::Limpa_Parametros() { valores_.assign(posicoes_.size(), Valor()); 
 void Consulta::Monta_Entrada() {
   Status st;
   std::size_t n = valores_.size();
-  std::vector<std::pair<unsigned, unsigned>> forma(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  auto forma_de = [&](std::size_t i) -> std::pair<unsigned, unsigned> {
     const Valor& v = valores_[i];
     switch (v.tipo()) {
       case Valor::Tipo::Texto: {
         unsigned anterior = (i < forma_entrada_.size() && forma_entrada_[i].first == SQL_VARYING)
                                 ? forma_entrada_[i].second : 0;
         unsigned precisa = static_cast<unsigned>(std::max<std::size_t>(v.texto().size(), 1));
-        forma[i] = {SQL_VARYING, std::max(anterior, precisa)};
-        break;
+        return {SQL_VARYING, std::max(anterior, precisa)};
       }
-      case Valor::Tipo::Inteiro: forma[i] = {SQL_INT64, 8}; break;
-      case Valor::Tipo::Real: forma[i] = {SQL_DOUBLE, 8}; break;
-      case Valor::Tipo::Nulo:
-        forma[i] = (i < forma_entrada_.size()) ? forma_entrada_[i] : std::pair<unsigned, unsigned>{SQL_VARYING, 1};
-        break;
+      case Valor::Tipo::Inteiro: return {SQL_INT64, 8};
+      case Valor::Tipo::Real: return {SQL_DOUBLE, 8};
+      case Valor::Tipo::Nulo: break;
     }
-  }
-  if (forma != forma_entrada_ || !meta_entrada_) {
+    return (i < forma_entrada_.size()) ? forma_entrada_[i] : std::pair<unsigned, unsigned>{SQL_VARYING, 1};
+  };
+  // Bulk inserts repeat one layout row after row: compare in place and build
+  // a new layout only when a slot changes, so the common row allocates nothing.
+  bool muda = !meta_entrada_ || forma_entrada_.size() != n;
+  for (std::size_t i = 0; i < n && !muda; ++i) muda = forma_de(i) != forma_entrada_[i];
+  if (muda) {
+    std::vector<std::pair<unsigned, unsigned>> forma(n);
+    for (std::size_t i = 0; i < n; ++i) forma[i] = forma_de(i);
     IMessageMetadata* base = stmt_->getInputMetadata(&st);
     st.Verifica();
     IMetadataBuilder* b = base->getBuilder(&st);

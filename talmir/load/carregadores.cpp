@@ -349,18 +349,21 @@ static bool Roda(TTALMIR_Data_Module& dm, ui::Painel& painel, const std::string&
     p.Prepara(dm.Insercao(d.insercao), d.insercao);
     monta(p);
     const std::string prefixo = std::string(d.progresso ? d.progresso : d.status) + " (";
+    // The panel hears every record: its control names and the total's text
+    // are built once, the record number without a temporary.
+    static const std::string status(Carregadores_JUV::kStatus), gauge(Carregadores_JUV::kGauge);
+    const std::string sufixo = '/' + std::to_string(total) + ')';
     std::string progresso;
     for (long long n = 1; n <= total; ++n) {
       Le_Registro(p.dbf, n);
       p.n = n;
       ++p.contagem->lidos;
-      painel.Progresso(Carregadores_JUV::kGauge, n, total);
+      painel.Progresso(gauge, n, total);
+      char num[24];
       progresso.assign(prefixo);
-      progresso += std::to_string(n);
-      progresso += '/';
-      progresso += std::to_string(total);
-      progresso += ')';
-      painel.Texto(Carregadores_JUV::kStatus, progresso);
+      progresso.append(num, std::to_chars(num, num + sizeof num, n).ptr);
+      progresso += sufixo;
+      painel.Texto(status, progresso);
       painel.Processa_Mensagens();
       registro(p);
     }
