@@ -9,20 +9,26 @@
 // statement into an index-free copy, its three indexes created afterwards) and
 // the S_PRD loader with its indexes inactive and activated at the commit.
 //
-// Measured on the two-core build machine shared with other builds (embedded
-// Firebird 3, forced writes on; wall time is mostly the engine's synchronous
-// page writes: the process is on the CPU a quarter of the time or less):
-//   1 000 000 production records (1 404 290 records in all): whole load 189 s,
-//   7 400 records/s; S_PRD's loader loop 8 900 records/s; peak memory 106 MB.
-//   S_PRD, same run, two rounds: bare path 7 700 and 3 800 rows/s, loader with
-//   its index build 7 200 and 4 500 records/s: ratio 0.93 and 1.18.
-//   100 000 production records (140 465 in all): whole load 5 900 records/s,
-//   S_PRD loop 16 600 records/s, peak memory 59 MB; ratio 1.33 and 1.05.
+// Measured on the two-core build machine shared with other builds (load
+// average 5 to 14; embedded Firebird 3, forced writes on; the wall time is
+// mostly the engine's synchronous page writes, the process is on the CPU a
+// quarter of the time or less):
+//   production records          1 000 000    300 000    100 000
+//   records in all              1 404 290    421 315    140 465
+//   whole load, records/s           7 400      6 200      5 900
+//   S_PRD's loader loop, rec/s      8 900      9 400     16 600
+//   peak memory of the load        106 MB      73 MB      59 MB
+//   S_PRD, two rounds each, same run (loader with its index build / bare path
+//   with its index build, records/s): 1 000 000: 7 200/7 700 = 0.93 and
+//   4 500/3 800 = 1.18; 300 000: 6 700/8 200 = 0.82 and 6 500/8 400 = 0.77;
+//   100 000: 7 000/5 200 = 1.33 and 5 600/5 300 = 1.05.
 // The engine's rate swings by two between rounds with the disk's other users;
-// the ratio within a round stays near 1. The loader's own code is about 3 % of
-// the process's CPU (perf): the rest is the engine and the kernel's writes.
-// Memory grows from 59 to 106 MB with ten times the rows: the engine's sort
-// space of the index builds and the duplicate analysis, which it caps.
+// the ratio within a round stays between 0.77 and 1.33. The loaders' own code
+// is about 3 % of the process's CPU (perf); the rest is the engine and the
+// kernel's writes. Memory sits near 45 MB while the rows go in; what grows
+// with the sample is the sort space of the index builds at the commit and of
+// the duplicate analysis, which the engine caps (TempCacheLimit, 64 MB by
+// default) and then spills to disk.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
