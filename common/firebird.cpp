@@ -84,7 +84,11 @@ void Preenche_Conexao(Bloco& dpb, const Parametros& p) {
   // File names are the system's UTF-8 bytes; without this mark the engine
   // reads them in the connection's character set and refuses accented folders.
   dpb.Marca(isc_dpb_utf8_filename);
-  dpb.Texto(isc_dpb_config, kProvedores);
+  // The embedded engine takes the page cache from the configuration the first
+  // connection to a file brings (isc_dpb_num_buffers is not honoured here).
+  std::string config = kProvedores;
+  if (p.paginas_cache > 0) config += "\nDefaultDbCachePages = " + std::to_string(p.paginas_cache);
+  dpb.Texto(isc_dpb_config, config);
   dpb.Texto(isc_dpb_user_name, p.usuario);
   dpb.Texto(isc_dpb_password, p.senha);
   if (!p.lc_ctype.empty()) dpb.Texto(isc_dpb_lc_ctype, p.lc_ctype);
@@ -184,6 +188,7 @@ void Transacao::Inicia() {
   tpb.Marca(isc_tpb_read_committed);
   tpb.Marca(isc_tpb_rec_version);
   tpb.Marca(isc_tpb_nowait);
+  if (sem_desfazer_automatico) tpb.Marca(isc_tpb_no_auto_undo);
   Status st;
   ITransaction* t = conexao_.Handle()->startTransaction(&st, tpb.Tamanho(), tpb.Buffer());
   st.Verifica();

@@ -61,6 +61,10 @@ struct Parametros {
   std::string lc_ctype = "NONE";
   int dialeto = 3;
   bool sem_gatilhos = false;  // a received database is opened with database triggers off
+  // Page cache of the connection in pages; 0 keeps the engine's default. The
+  // engine sizes its cache when it opens a database, so only the first
+  // connection to a file has a say.
+  int paginas_cache = 0;
 };
 
 class Conexao;
@@ -72,6 +76,10 @@ class Transacao {
   Transacao(const Transacao&) = delete;
   Transacao& operator=(const Transacao&) = delete;
   void Inicia();  // read committed, record version, no wait
+  // Started without the engine's undo log (isc_tpb_no_auto_undo): a rollback
+  // only marks the transaction dead and its versions are cleaned up later by
+  // whoever reads them, as after a kill.
+  bool sem_desfazer_automatico = false;
   void Commit();
   void Rollback();
   // Rolls back when active and swallows the engine's errors: for failure

@@ -1,5 +1,6 @@
 #include "recalculo.h"
 
+#include <algorithm>
 #include <map>
 
 #include "chaves.h"
@@ -53,6 +54,21 @@ bool Existe_Gestor_350000() {
   q.Fecha();
   return achou;
 }
+
+namespace {
+// Keys rewritten per batch. Each new key lands at a random place of the
+// check_sum index; a batch written in the order of its new keys sweeps the
+// index once, so each index page is dirtied by many rows and written to disk
+// once per batch (forced writes) instead of about once per row, while the
+// batch's own data pages still fit the engine's default page cache.
+constexpr std::size_t kLote = 40000;
+
+void Grava_Lote(fb::Conexao& conexao, fb::Transacao& transacao, const std::string& tabela,
+                std::vector<std::pair<std::string, std::string>>& novas) {
+  std::sort(novas.begin(), novas.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  Grava_Chaves(conexao, transacao, tabela, novas);
+}
+}  // namespace
 
 void Grava_Chaves(fb::Conexao& conexao, fb::Transacao& transacao, const std::string& tabela,
                   const std::vector<std::pair<std::string, std::string>>& novas) {
@@ -127,9 +143,9 @@ Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transa
       if (difere) novas.emplace_back(q[n + 1].Texto(), Cifra_Texto(composta));
       // Rows already walked may be written while the walk goes on; writing in
       // batches keeps memory flat when a whole large table changes.
-      if (novas.size() >= 10000) {
+      if (novas.size() >= kLote) {
         if (!conferido) confere();
-        Grava_Chaves(conexao, transacao, tabela, novas);
+        Grava_Lote(conexao, transacao, tabela, novas);
         r.reescritas += static_cast<long long>(novas.size());
         novas.clear();
       }
@@ -137,7 +153,7 @@ Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transa
     q.Fecha();
   }
   if (!conferido) confere();
-  Grava_Chaves(conexao, transacao, tabela, novas);
+  Grava_Lote(conexao, transacao, tabela, novas);
   r.reescritas += static_cast<long long>(novas.size());
   if (!r.ilegiveis.empty()) {
     std::string m = "Erro:2102 - Chave de segurança ilegível na tabela " + tabela +
