@@ -13,6 +13,7 @@
 #include "rotinas.h"
 #include "texto.h"
 #include "ui.h"
+#include "verificacao.h"
 
 namespace cli {
 namespace {
@@ -39,6 +40,7 @@ int Verificar(const Argumentos& a) {
 
   Painel_Progresso painel;
   talmir::Carga_DBF_JUV carga(*dm, painel);
+  auto verificacao = talmir::Registra_Verificacao(carga, *dm, painel);
   carga.DirectoryListBox1Click(pasta);
   if (carga.caixas.empty()) {
     talmir::Mensagem("A pasta " + Nome(pasta) +
@@ -60,9 +62,20 @@ int Verificar(const Argumentos& a) {
       dm->Desconecta_Banco();
       return 3;
     case talmir::Resultado_Carga::Verificada: {
-      bool limpa = carga.Base_Verificada_Sem_Erro();
+      bool com_erros = false, incompleta = false;
+      for (std::size_t i = 0; i < verificacao->fases.size(); ++i) {
+        const auto f = verificacao->fases[i];
+        com_erros = com_erros || f == talmir::Resultado_Fase::Com_Erros;
+        incompleta = incompleta || f == talmir::Resultado_Fase::Nao_Disponivel;
+        Escreve("FASE " + std::to_string(i + 1) + ": " +
+                (f == talmir::Resultado_Fase::Sem_Erros   ? "SEM ERROS"
+                 : f == talmir::Resultado_Fase::Com_Erros ? "COM ERROS"
+                                                          : "NÃO VERIFICADA (fase não disponível nesta versão)"));
+      }
+      const bool limpa = verificacao->Sem_Erros() && carga.Base_Verificada_Sem_Erro();
       dm->Desconecta_Banco();
-      return limpa ? 0 : 1;
+      // 3: the phases that exist found nothing, but the base is not verified.
+      return limpa ? 0 : com_erros ? 1 : incompleta ? 3 : 1;
     }
     case talmir::Resultado_Carga::Consolidar:
       Escreve("A base verificada anteriormente aguarda a consolidação.");
@@ -76,8 +89,8 @@ int Verificar(const Argumentos& a) {
 
 void Registra_Comandos_Carga(Registro& r) {
   r["verificar"] = {"--pasta PASTA [--sim|--nao]: examina a pasta do JUV processado, carrega o mês, analisa "
-                    "duplicidades e verifica; sai com 0 só se a base ficar verificada sem erros (3: carregada, "
-                    "verificação indisponível)",
+                    "duplicidades e verifica; sai com 0 só se a base ficar verificada sem erros (1: erros encontrados; "
+                    "3: carregada, sem erros nas fases disponíveis, verificação incompleta)",
                     {"pasta"}, {"sim", "nao"}, Verificar};
 }
 

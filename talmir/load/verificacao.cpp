@@ -1,5 +1,6 @@
 #include "verificacao.h"
 
+#include <chrono>
 #include <filesystem>
 
 #include "carga_juv.h"
@@ -38,6 +39,7 @@ void Verificacao::Seta_Erro(const std::string& fase) {
 }
 
 void Verificacao::Status(int fase, const std::string& prefixo, long long pos, long long max, long long erros) {
+  ++lidos_;
   const std::string n = std::to_string(fase);
   status_[static_cast<std::size_t>(fase)] =
       prefixo + std::to_string(pos) + "/" + std::to_string(max) + "/" + std::to_string(erros);
@@ -204,6 +206,8 @@ Resultado_Verificacao Verificacao::RODA_TALMIR() {
   Resultado_Verificacao res;
   for (int n = 1; n <= 5; ++n) {
     Libera_Memoria();
+    const auto t0 = std::chrono::steady_clock::now();
+    const long long lidos0 = lidos_;
     bool ok = false;
     switch (n) {
       case 1: ok = Critica_Fase_01(r); break;
@@ -211,6 +215,9 @@ Resultado_Verificacao Verificacao::RODA_TALMIR() {
       case 3: ok = Critica_Fase_03(r); break;
       default: Fase_Nao_Disponivel(r, n); break;
     }
+    res.segundos[static_cast<std::size_t>(n - 1)] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    res.registros[static_cast<std::size_t>(n - 1)] = lidos_ - lidos0;
     res.fases[static_cast<std::size_t>(n - 1)] =
         n > 3 ? Resultado_Fase::Nao_Disponivel : ok ? Resultado_Fase::Sem_Erros : Resultado_Fase::Com_Erros;
     const std::string marca = ok ? "OK " : n == 5 ? "ERRO" : "ERRO ";

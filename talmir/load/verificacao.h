@@ -27,6 +27,9 @@ struct Resultado_Verificacao {
   std::array<Resultado_Fase, 5> fases{Resultado_Fase::Nao_Disponivel, Resultado_Fase::Nao_Disponivel,
                                       Resultado_Fase::Nao_Disponivel, Resultado_Fase::Nao_Disponivel,
                                       Resultado_Fase::Nao_Disponivel};
+  // Records each phase went through and its wall time (for the benchmark).
+  std::array<long long, 5> registros{};
+  std::array<double, 5> segundos{};
   // Only a base whose five phases ran and passed is verified without errors.
   bool Sem_Erros() const;
 };
@@ -124,6 +127,7 @@ class Verificacao {
   std::string r_;  // the report file the current phase writes
   std::array<bool, 6> erro_{};
   std::array<std::string, 6> status_;
+  long long lidos_ = 0;  // records the phases went through, one per status update
   std::unique_ptr<Consultas> q_;
   std::ofstream csv_;
   std::string csv_caminho_;
