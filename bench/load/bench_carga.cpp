@@ -13,11 +13,11 @@
 // average 5 to 14; embedded Firebird 3, forced writes on; the wall time is
 // mostly the engine's synchronous page writes, the process is on the CPU a
 // quarter of the time or less):
-//   production records          1 000 000    300 000    100 000
-//   records in all              1 404 290    421 315    140 465
-//   whole load, records/s           7 400      6 200      5 900
-//   S_PRD's loader loop, rec/s      8 900      9 400     16 600
-//   peak memory of the load        106 MB      73 MB      59 MB
+//   production records      2 000 000  1 000 000    300 000    100 000
+//   records in all          2 808 540  1 404 290    421 315    140 465
+//   whole load, records/s      11 000      7 400      6 200      5 900
+//   S_PRD's loader loop, rec/s 14 600      8 900      9 400     16 600
+//   peak memory of the load    106 MB     106 MB      73 MB      59 MB
 //   S_PRD, two rounds each, same run (loader with its index build / bare path
 //   with its index build, records/s): 1 000 000: 7 200/7 700 = 0.93 and
 //   4 500/3 800 = 1.18; 300 000: 6 700/8 200 = 0.82 and 6 500/8 400 = 0.77;
@@ -28,7 +28,7 @@
 // kernel's writes. Memory sits near 45 MB while the rows go in; what grows
 // with the sample is the sort space of the index builds at the commit and of
 // the duplicate analysis, which the engine caps (TempCacheLimit, 64 MB by
-// default) and then spills to disk.
+// default) and then spills to disk: 106 MB at both 1 000 000 and 2 000 000.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
