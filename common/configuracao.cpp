@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "texto.h"
@@ -45,10 +46,11 @@ std::string Nao_Vazio(std::string& v) { return v.empty() ? "não pode ficar vazi
 std::string Texto_Conta(std::string& v, std::size_t maximo, const char* o_que) {
   if (v.empty()) return std::string(o_que) + " não pode ficar vazio";
   if (v.size() > maximo) return std::string(o_que) + " deve ter no máximo " + std::to_string(maximo) + " caracteres";
+  // Accented Windows-1252 letters are allowed; blanks, control bytes and unassigned codes are not.
   for (unsigned char c : v)
-    if (c <= 0x20 || c >= 0x7F)
-      return std::string(o_que) + " deve ter apenas letras, dígitos e sinais, sem espaços nem acentos";
-  v = texto::Maiusculas_Ascii(v);
+    if (c <= 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D || c == 0xA0)
+      return std::string(o_que) + " deve ter apenas letras, dígitos e sinais, sem espaços";
+  v = texto::Maiusculas(v);
   return "";
 }
 std::string Conta(std::string& v) { return Texto_Conta(v, 15, "o nome da conta"); }
@@ -79,6 +81,19 @@ std::string Deslocamento(std::string& v, int primeira_posicao) {
 std::string Deslocamento_Par(std::string& v) { return Deslocamento(v, 0); }
 std::string Deslocamento_Impar(std::string& v) { return Deslocamento(v, 1); }
 
+// Whether the bytes are well-formed UTF-8.
+bool Utf8_Valido(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
+    if (n == 9 || (n == 1 && c < 0xC2) || (n > 0 && i + n >= s.size())) return false;
+    for (std::size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 const std::vector<Definicao>& Definicoes() {
@@ -93,6 +108,8 @@ const std::vector<Definicao>& Definicoes() {
        Deslocamento_Par},
       {kFaixaDeslocImpar, "5,2", false, "range-key shift at odd positions: a,b gives a + b x position",
        Deslocamento_Impar},
+      {kContatoSuporte, "Suporte: procure a equipe de informática da Secretaria de Saúde da sua instalação.",
+       false, "support contact text shown by the about window"},
       {"pasta_quirnola", "quirnola", false,
        "QUIRNOLA's folder: production databases, dBase tables, reports (relative: to the program's folder)"},
   };
@@ -116,10 +133,23 @@ Configuracao Configuracao::Carrega(const std::string& caminho) {
   if (::stat(caminho.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)))
     c.avisos.push_back("Aviso: o arquivo de configuração " + nome +
                        " guarda senhas e pode ser lido por outros usuários (use chmod 600)");
+  std::string conteudo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (f.bad()) throw Erro_Configuracao("Arquivo de configuração ilegível: " + nome);
+  if (conteudo.rfind("\xEF\xBB\xBF", 0) == 0) conteudo.erase(0, 3);
+  const bool utf8 = Utf8_Valido(conteudo);
+  std::istringstream linhas(conteudo);
   std::string linha;
   int numero = 0;
-  while (std::getline(f, linha)) {
+  while (std::getline(linhas, linha)) {
     ++numero;
+    if (utf8) {
+      std::string convertida = texto::Utf8_Para_Cp1252(linha);
+      // A character Windows-1252 cannot hold would silently become '?'.
+      if (texto::Cp1252_Para_Utf8(convertida) != linha)
+        throw Erro_Configuracao("Arquivo de configuração " + nome + ", linha " + std::to_string(numero) +
+                                ": caractere sem representação em Windows-1252");
+      linha = convertida;
+    }
     std::string l = texto::Trim(linha);
     if (l.empty() || l[0] == '#' || l[0] == ';') continue;
     const std::string onde = nome + ", linha " + std::to_string(numero);
@@ -138,7 +168,6 @@ Configuracao Configuracao::Carrega(const std::string& caminho) {
     }
     c.valores_[chave] = valor;
   }
-  if (f.bad()) throw Erro_Configuracao("Arquivo de configuração ilegível: " + nome);
   return c;
 }
 

@@ -28,7 +28,9 @@ const std::vector<Definicao>& Definicoes();
 class Configuracao {
  public:
   Configuracao();  // built-in defaults only
-  // Reads the file; a missing file leaves the defaults. An unreadable or
+  // Reads the file; a missing file leaves the defaults. A file that is valid
+  // UTF-8 (with or without a BOM) has its values converted to Windows-1252;
+  // any other file is taken as Windows-1252. An unreadable or
   // malformed file, or a value its key does not accept, throws
   // Erro_Configuracao with a message naming the file, line and key.
   static Configuracao Carrega(const std::string& caminho);
@@ -55,6 +57,7 @@ inline constexpr const char* kSenhaSysdba = "senha_sysdba";
 inline constexpr const char* kFraseChave = "frase_chave";
 inline constexpr const char* kContaPadrao = "conta_padrao";
 inline constexpr const char* kSenhaContaPadrao = "senha_conta_padrao";
+inline constexpr const char* kContatoSuporte = "contato_suporte";
 // Range keys of the used-number tables; shared with the producer of those tables.
 inline constexpr const char* kFaixaMultiplicador = "faixa_multiplicador";
 inline constexpr const char* kFaixaDivisor = "faixa_divisor";

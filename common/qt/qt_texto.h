@@ -18,7 +18,12 @@ class Validador_Maiusculas : public QValidator {
  public:
   using QValidator::QValidator;
   State validate(QString& entrada, int& posicao) const override;
+  // Whether the last text was refused for a character outside Windows-1252.
+  mutable bool recusou = false;
 };
+
+// What the box says when it refuses such a character.
+extern const QString kTexto_Recusado;
 
 // A line edit that holds upper case text of at most maximo characters,
 // optionally shown as "*".

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "qt_texto.h"
 
@@ -16,6 +17,10 @@ QWidget* Dono() {
 int Caixa(QMessageBox::Icon icone, const QString& titulo, const QString& texto, QMessageBox::StandardButtons botoes) {
   QMessageBox caixa(icone, titulo, texto, botoes, Dono());
   caixa.setObjectName(QStringLiteral("Caixa_Mensagem"));
+  // The system's questions answer in Portuguese; Enter presses the default button.
+  if (auto* b = caixa.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sim"));
+  if (auto* b = caixa.button(QMessageBox::No)) b->setText(QStringLiteral("N\u00e3o"));
+  caixa.setDefaultButton(botoes & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
   return caixa.exec();
 }
 

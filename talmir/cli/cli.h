@@ -46,6 +46,7 @@ void Registra_Comandos_Chaves(Registro& r);
 void Registra_Comandos_Shell(Registro& r);
 void Registra_Comandos_Kit(Registro& r);
 void Registra_Comandos_Carga(Registro& r);
+void Registra_Comandos_Backup(Registro& r);
 
 // Prints a line (Windows-1252 text) on standard output in the terminal's UTF-8.
 void Escreve(const std::string& linha);

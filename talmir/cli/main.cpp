@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   cli::Registra_Comandos_Shell(comandos);
   cli::Registra_Comandos_Kit(comandos);
   cli::Registra_Comandos_Carga(comandos);
+  cli::Registra_Comandos_Backup(comandos);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string base = talmir::Pasta_Do_Programa();

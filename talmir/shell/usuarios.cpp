@@ -2,6 +2,8 @@
 
 #include "configuracao.h"
 #include "data_module.h"
+#include "estado.h"
+#include "menu.h"
 #include "rotinas.h"
 #include "senha.h"
 #include "texto.h"
@@ -104,6 +106,22 @@ void Usuarios_Nucleo::Alterna(int linha) {
 
 bool Usuarios_Nucleo::Grava_ButtonClick() {
   if (Usuario().empty()) return false;
+  // The signed-in default account must keep the way back into this window:
+  // without it a few clicks would lock every user out of every menu.
+  if (Usuario() == Estado().usuario && Usuario() == cfg::Atual().Valor(cfg::kContaPadrao)) {
+    std::vector<Direito> marcados;
+    for (const auto& l : linhas)
+      if (l.marca == kMarca) marcados.push_back({Usuario(), l.modulo, l.rotina, l.funcao});
+    Situacao_Menu menu = Situacao_Inicial_Menu();
+    talmir::Aplica_Direitos(menu, Usuario(), marcados);
+    const bool alcanca = menu["UTL"].habilitada && menu["UTL"].visivel && menu["CONUSU"].habilitada;
+    if (!alcanca) {
+      Mensagem("Erro:2187 - A conta padrão " + Usuario() +
+               " não pode ficar sem os acessos que abrem esta janela (MANUTENÇÃO e USUÁRIOS E ACESSOS, ou TUDO): "
+               "ninguém mais conseguiria alterar os acessos. Nada foi gravado.");
+      return false;
+    }
+  }
   if (!ui::Sink_Atual().Pergunta("Deseja Gravar as Alterações?")) return false;
   try {
     // Removing the old rights and inserting the new ones is one unit: a failed

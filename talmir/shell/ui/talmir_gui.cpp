@@ -28,7 +28,7 @@ int Falha(const QString& texto) {
 int main(int argc, char** argv) {
   uiqt::Aplicacao app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TALMIR"));
-  QApplication::setApplicationDisplayName(QStringLiteral("TALMIR"));
+  // No display name: it would be appended to every window title.
 
   std::string base = talmir::Pasta_Do_Programa();
   QStringList args = QApplication::arguments();

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QApplication>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -16,8 +17,10 @@
 #include "data_module.h"
 #include "estado.h"
 #include "qt_texto.h"
+#include "janelas_auxiliares.h"
 #include "tf_gasispas.h"
 #include "tf_gasisusu.h"
+#include "tfrm_backup_restore.h"
 #include "tfrm_splash.h"
 
 using uiqt::Q;
@@ -45,6 +48,8 @@ TF_GAMENU::TF_GAMENU(QWidget* pai)
   vl->setContentsMargins(0, 0, 0, 0);
   vl->setSpacing(0);
   fundo_ = new QWidget(central);
+  fundo_->setObjectName(QStringLiteral("Fundo"));
+  fundo_->setFocusPolicy(Qt::StrongFocus);
   vl->addWidget(fundo_, 1);
 
   panel1_ = new QFrame(fundo_);
@@ -133,6 +138,7 @@ void TF_GAMENU::Monta_Menu() {
       m->setObjectName(QStringLiteral("Menu_") + QString::fromStdString(e.nome));
       m->setToolTipsVisible(true);
       submenus[e.nome] = m;
+      connect(m, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, &TF_GAMENU::Devolve_Teclado); });
       a = m->menuAction();
       dono->addAction(a);
     } else {
@@ -149,6 +155,11 @@ void TF_GAMENU::Monta_Menu() {
   connect(acoes_.at("Sair1"), &QAction::triggered, this, &QWidget::close);
   connect(acoes_.at("CONUSU"), &QAction::triggered, this, &TF_GAMENU::CONUSUClick);
   connect(acoes_.at("CONSEN"), &QAction::triggered, this, &TF_GAMENU::CONSENClick);
+  connect(acoes_.at("UTLBKP"), &QAction::triggered, this, &TF_GAMENU::UTLBKPClick);
+  connect(acoes_.at("SobreoSistema1"), &QAction::triggered, this, &TF_GAMENU::SobreoSistema1Click);
+  connect(acoes_.at("LEIAME1"), &QAction::triggered, this, &TF_GAMENU::LEIAME1Click);
+  connect(acoes_.at("LerArquivoTextotxt1"), &QAction::triggered, this, &TF_GAMENU::LerArquivoTextotxt1Click);
+  barra->installEventFilter(this);
   Aplica_Menu();
 }
 
@@ -202,7 +213,34 @@ void TF_GAMENU::Termina(int codigo) {
   QCoreApplication::exit(codigo);
 }
 
-void TF_GAMENU::keyPressEvent(QKeyEvent* e) {
+void TF_GAMENU::Define_Acao(const std::string& nome, std::function<void()> abre) {
+  QAction* a = Entrada(nome);
+  if (!a) return;
+  connect(a, &QAction::triggered, this, [abre = std::move(abre)] { abre(); });
+}
+
+void TF_GAMENU::Devolve_Teclado() {
+  if (QApplication::activePopupWidget()) return;
+  menuBar()->setActiveAction(nullptr);
+  if (isActiveWindow() || !QApplication::activeModalWidget()) fundo_->setFocus(Qt::OtherFocusReason);
+}
+
+bool TF_GAMENU::eventFilter(QObject* o, QEvent* e) {
+  // The menu bar keeps the keyboard after a menu closed with Escape: the
+  // window's own keys (Escape, the typed-key buffer) still reach the window.
+  if (o == menuBar() && e->type() == QEvent::KeyPress && !QApplication::activePopupWidget()) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Escape) {
+      Tecla(k);
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(o, e);
+}
+
+void TF_GAMENU::keyPressEvent(QKeyEvent* e) { Tecla(e); }
+
+void TF_GAMENU::Tecla(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     Termina(0);
     return;
@@ -230,5 +268,27 @@ void TF_GAMENU::CONUSUClick() {
 
 void TF_GAMENU::CONSENClick() {
   TF_GASISPAS janela(this);
+  janela.exec();
+}
+
+void TF_GAMENU::UTLBKPClick() {
+  TFRM_BACKUP_RESTORE janela(this);
+  janela.exec();
+  // A schema update that failed after a restore ends the program.
+  if (janela.fim >= 0) Termina(janela.fim);
+}
+
+void TF_GAMENU::SobreoSistema1Click() {
+  TF_CeAbout janela(this);
+  janela.exec();
+}
+
+void TF_GAMENU::LEIAME1Click() {
+  TFRM_LEIAME janela(this);
+  janela.exec();
+}
+
+void TF_GAMENU::LerArquivoTextotxt1Click() {
+  TF_LER_ARQ janela(this);
   janela.exec();
 }

@@ -34,22 +34,31 @@ class TF_GAMENU : public QMainWindow {
   std::function<void()> abre_carga_nacional;
   // Opens the load window after the schema update (set once that window exists).
   std::function<void()> abre_carga;
+  // Connects a menu entry to the window another subsystem opens for it.
+  void Define_Acao(const std::string& nome, std::function<void()> abre);
 
  public slots:
   void CONUSUClick();
   void CONSENClick();
+  void UTLBKPClick();
+  void SobreoSistema1Click();
+  void LEIAME1Click();
+  void LerArquivoTextotxt1Click();
 
  protected:
   void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   QWidget* Monta_Status(QWidget* pai);  // the status area; also installs the status bar
   void Monta_Menu();
   void Centraliza_Panel1();
   void Termina(int codigo);
+  void Tecla(QKeyEvent* e);
+  void Devolve_Teclado();  // after a menu closes, keys reach the window again
 
   uiqt::Painel_Qt painel_;
   talmir::Inicio_Programa inicio_;

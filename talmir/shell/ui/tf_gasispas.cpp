@@ -53,11 +53,13 @@ TF_GASISPAS::TF_GASISPAS(QWidget* pai) : QDialog(pai) {
   ok->setObjectName(QStringLiteral("OKBtn"));
   auto* cancela = new QPushButton(QStringLiteral("Cancelar"), this);
   cancela->setObjectName(QStringLiteral("CancelBtn"));
+  // Enter on a focused button presses it; the boxes pass Enter on to the next control.
   for (auto* b : {ok, cancela}) {
-    b->setAutoDefault(false);
+    b->setAutoDefault(true);
     botoes->addWidget(b);
   }
   vl->addLayout(botoes);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
   auto* enter = new Enter_Avanca(this);
   for (auto* e : {oldpass_edt, newpass_edt, verificpass_edt}) e->installEventFilter(enter);
   connect(ok, &QPushButton::clicked, this, &TF_GASISPAS::OKBtnClick);

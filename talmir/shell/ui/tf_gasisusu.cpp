@@ -22,7 +22,8 @@ QPushButton* Botao(QWidget* pai, const char* nome, const QString& texto, const Q
   auto* b = new QPushButton(texto, pai);
   b->setObjectName(QString::fromLatin1(nome));
   b->setToolTip(dica);
-  b->setAutoDefault(false);
+  // Enter on a focused button presses it.
+  b->setAutoDefault(true);
   return b;
 }
 
@@ -166,8 +167,9 @@ bool TF_GASISUSU::eventFilter(QObject* o, QEvent* e) {
       Opcoes_StringGridDblClick();
       return true;
     }
-    // Accounts are chosen from the list, never typed.
-    if (o == Usuario_ComboBox && !enter && !k->text().isEmpty()) return true;
+    // Accounts are chosen from the list, never typed; Tab, Shift+Tab and Escape still work.
+    const QString t = k->text();
+    if (o == Usuario_ComboBox && !enter && !t.isEmpty() && t.at(0).isPrint()) return true;
   }
   return QDialog::eventFilter(o, e);
 }
@@ -183,6 +185,7 @@ TF_SISUSU03::TF_SISUSU03(QWidget* pai) : QDialog(pai) {
   form->addRow(QStringLiteral("Senha"), add_password_edt);
   vl->addLayout(form);
   Botoes_Ok_Cancela(this, vl);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
   auto* enter = new Enter_Avanca(this);
   ADD_USERNAME_EDT->installEventFilter(enter);
   add_password_edt->installEventFilter(enter);
@@ -200,6 +203,7 @@ TF_SISUSU02::TF_SISUSU02(QWidget* pai) : QDialog(pai) {
   form->addRow(QStringLiteral("Nova Senha"), NOVA_PASSWORD_EDT);
   vl->addLayout(form);
   Botoes_Ok_Cancela(this, vl);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
   NOVA_PASSWORD_EDT->installEventFilter(new Enter_Avanca(this));
 }
 

@@ -1,5 +1,7 @@
 #include "tfrm_splash.h"
 
+#include <QScreen>
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -85,6 +87,8 @@ TFrmSplash::TFrmSplash(QWidget* pai) : QDialog(pai) {
 }
 
 void TFrmSplash::showEvent(QShowEvent* e) {
+  // Centred on the screen, not on the (maximised) main window.
+  if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
   QDialog::showEvent(e);
   if (!ativado_) FormActivate();
 }
