@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "amostra.h"
@@ -509,6 +510,40 @@ TEST_F(Verifica, RodadaComErros) {
   EXPECT_EQ(std::count(l2.begin(), l2.end(), "Verificando Competencia: 201512"), 1);
   auto csv2 = Linhas(talmir::Estado().pasta + "TLM_230440.CSV");
   EXPECT_EQ(csv2.size(), 3u);  // the heading and the two phases not yet built
+}
+
+// Every verification fault of the sample generator at once, each on its own
+// record: the lines its description promises are in the report.
+TEST_F(Verifica, FalhasDoGeradorDasFases1a3) {
+  std::set<std::string> falhas;
+  for (const auto& f : amostra::Falhas())
+    if (f.familia == "fase1" || f.familia == "fase2" || f.familia == "fase3") falhas.insert(f.nome);
+  ASSERT_GE(falhas.size(), 20u);
+  ASSERT_NO_FATAL_FAILURE(Carrega(falhas, true));
+  const auto l = Relatorio();
+  for (const auto& f : amostra::Falhas()) {
+    if (!falhas.count(f.nome)) continue;
+    SCOPED_TRACE(f.nome);
+    // The quoted lines of the description, its <placeholders> matching anything.
+    std::vector<std::string> linhas;
+    const std::string& texto = f.relato;
+    for (std::size_t i = texto.find('"'); i != std::string::npos; i = texto.find('"', i + 1)) {
+      const std::size_t fim = texto.find('"', i + 1);
+      std::string x = texto.substr(i + 1, fim - i - 1);
+      for (auto a = x.find('<'); a != std::string::npos; a = x.find('<')) x.replace(a, x.find('>', a) - a + 1, "*");
+      linhas.push_back(x);
+      i = fim;
+    }
+    ASSERT_FALSE(linhas.empty());
+    if (linhas[0].rfind("Tabela:", 0) == 0)
+      EXPECT_TRUE(Tem_Bloco(l, linhas)) << testing::PrintToString(linhas);
+    else if (linhas.size() > 1) {
+      linhas.insert(linhas.begin(), "Tabela: *");
+      EXPECT_TRUE(Tem_Bloco(l, linhas)) << testing::PrintToString(linhas);
+    } else {
+      EXPECT_TRUE(Tem_Linha(l, linhas[0])) << linhas[0];
+    }
+  }
 }
 
 TEST_F(Verifica, ResumoDeUmaBaseSemErros) {

@@ -599,8 +599,8 @@ void Escreve_Ups(const Contexto& c, const std::string& pasta) {
     for (const char* f : {"UPS_QT_CM", "UPS_QT_EO", "UPS_QT_SG", "UPS_QT_SPC", "UPS_QT_SCA"}) w->Define(f, "1");
     w->Define("UPS_CNES", u.id);
     w->Define("UPS_BANCO", "001");
-    w->Define("UPS_MNT", u.mnt);
-    w->Define("UPS_LOCNAC", "2");
+    w->Define("UPS_MNT", i == 1 && c.Falha("ups_mantenedora") ? "99999999000100" : u.mnt);
+    w->Define("UPS_LOCNAC", i == 2 && c.Falha("ups_local") ? "1" : "2");
     w->Define("UPS_NATJUR", "1244");
     w->Grava();
   }
@@ -619,6 +619,19 @@ void Escreve_Mnt(const Contexto& c, const std::string& pasta) {
     w->Define("MNT_BAIRRO", "MEIRELES");
     w->Define("MNT_CEP", "60165080");
     w->Define("MNT_RZSC", "FUNDAÇÃO DE SAÚDE " + Num(m + 1));
+    w->Define("MNT_MN", m == 0 && c.Falha("mnt_municipio") ? "999999" : c.o.gestor);
+    w->Define("MNT_TPCC", "1");
+    w->Define("MNT_BANCO", "001");
+    w->Define("MNT_LOCNAC", "2");
+    w->Grava();
+  }
+  if (c.Falha("mnt_sem_mantida")) {
+    // A maintainer that keeps no unit of the cadastre.
+    w->Define("MNT_ID", "29999999");
+    w->Define("MNT_CGCFI", "0001");
+    w->Define("MNT_CGCDV", "99");
+    w->Define("MNT_IR", "0");
+    w->Define("MNT_RZSC", "FUNDAÇÃO SEM MANTIDA");
     w->Define("MNT_MN", c.o.gestor);
     w->Define("MNT_TPCC", "1");
     w->Define("MNT_BANCO", "001");
@@ -653,6 +666,11 @@ void Escreve_Srv_Emu(const Contexto& c, const std::string& pasta) {
   for (const auto& u : c.unidades)
     for (const auto& p : kServicos) srv(u, c.cmp, p);
   if (c.Falha("srv_duplicado")) srv(c.unidades[0], c.cmp, kServicos[0]);
+  if (c.Falha("srv_sem_unidade")) {
+    Unidade fora = c.unidades[0];
+    fora.id = "9999999";
+    srv(fora, c.cmp, kServicos[0]);
+  }
   for (const auto& u : c.unidades)
     for (const auto& cbo : kCbos) emu(u, c.cmp, cbo);
   if (c.Falha("emu_duplicado")) emu(c.unidades[0], c.cmp, kCbos[0]);
@@ -681,6 +699,14 @@ void Escreve_Prds(const Contexto& c, const std::string& pasta) {
     Escreve_Prd(c, *w, l, zero, false);
     if (i == 0 && c.Falha("prd_procedimento")) w->Define("PRD_PA", "0301999990");
     if (i == 0 && c.Falha("prd_valor_sem_quantidade")) w->Define("PRD_QT_A", "0");
+    if (i == 1 && c.Falha("prd_unidade")) w->Define("PRD_UID", "9999999");
+    if (i == 2 && c.Falha("prd_cid_secundario")) w->Define("PRD_CIDSEC", "X999");
+    if (i == 3 && c.Falha("prd_idade")) w->Define("PRD_IDADE", "120");
+    if (i == 4 && c.Falha("prd_quantidade_negativa")) w->Define("PRD_QT_A", "-1");
+    if (i == 5 && c.Falha("prd_linha_cobranca")) w->Define("PRD_RC", "A~&B");
+    if (i == 6 && c.Falha("prd_instrumento_ad")) w->Define("PRD_INSRG", "AD");
+    if (i == 7 && c.Falha("prd_movimento")) w->Define("PRD_MVM", Competencia_Anterior(c.cmp, 1));
+    if (i == 8 && c.Falha("prd_rubrica_vazia")) w->Define("PRD_RUB", "");
     w->Grava();
   }
   w->Fecha();
@@ -802,7 +828,7 @@ void Escreve_Ipu(const Contexto& c, const std::string& pasta, const std::string&
     const Procedimento& p = *usados[static_cast<std::size_t>((i / c.qtd_unidades) % static_cast<long long>(usados.size()))];
     Aleatorio r(c.o.semente, tIPU, static_cast<std::uint64_t>(i));
     long long qt = 10 + r.Ate(500);
-    w->Define("IPU_UID", u.id);
+    w->Define("IPU_UID", i == 2 && c.Falha("ipu_unidade") ? "9999999" : u.id);
     w->Define("IPU_CMP", c.cmp);
     w->Define("IPU_TPFIN", "2");
     w->Define("IPU_PA", i == 0 && c.Falha("ipu_procedimento") ? "030199999" : p.id);
@@ -832,7 +858,7 @@ void Escreve_Dpg(const Contexto& c, const std::string& pasta) {
     w->Define("DPG_FLH", l.flh);
     w->Define("DPG_SEQ", l.seq);
     w->Define("DPG_UID", l.u->id);
-    w->Define("DPG_PA", l.p->Completo());
+    w->Define("DPG_PA", i == 0 && c.Falha("dpg_procedimento") ? "0301999990" : l.p->Completo());
     w->Define("DPG_QT", Num(l.qt));
     w->Define("DPG_VL", Dinheiro(l.qt * 100));
     w->Define("DPG_VL_EF", Dinheiro(l.qt * 100));
@@ -1277,12 +1303,43 @@ const std::vector<Falha>& Falhas() {
        "FASE 1: \"Codigo Municipio (999999) invalido.\""},
       {"emu_cbo_invalido", "fase1", "EMU.DBF com o CBO 999999 no primeiro estabelecimento",
        "FASE 1: \"Codigo de CBO invalido\""},
+      {"ups_mantenedora", "fase1", "segundo estabelecimento com UPS_MNT 99999999000100",
+       "FASE 1: \"Mantenedora 99999999000100 nao encontrada no cadastro de mantenedoras\""},
+      {"ups_local", "fase1", "terceiro estabelecimento com UPS_LOCNAC 1",
+       "FASE 1: \"CNES: <CNES> - Codigo Municipio <nome> - Atenção o TXT do CNES é Local, não vai ser possível gerar o QXV para envio.\""},
+      {"mnt_municipio", "fase1", "primeira mantenedora com MNT_MN 999999",
+       "FASE 1: \"Mantenedora: 20000000/0001-00 - <razão social>\", \"Codigo Municipio (999999) invalido.\""},
+      {"mnt_sem_mantida", "fase1", "S_MNT.DBF com a mantenedora 29999999/0001-99 sem estabelecimento",
+       "FASE 1: \"Mantenedora: 29999999/0001-99 - <razão social>\", \"Mantenedora sem Mantida no cadastro de Estabelecimentos\""},
+      {"srv_sem_unidade", "fase1", "SRV.DBF com um serviço da competência do estabelecimento 9999999",
+       "FASE 1: \"Estabelecimento: 9999999     Serviço: 135\", \"Estabelecimento não Cadastrado\""},
+      {"ipu_unidade", "fase2", "terceiro registro de IPU.DBF com IPU_UID 9999999",
+       "FASE 2: \"Financ:MAC - CNES: 9999999 - Proc: <procedimento>\", \"Estabelecimento não Cadastrado\""},
       {"ipu_procedimento", "fase2", "primeiro registro de IPU.DBF com IPU_PA 030199999",
        "FASE 2: \"Código de Procedimento Invalido\""},
       {"prd_procedimento", "fase3", "primeiro registro BPA-C de S_PRD.DBF com PRD_PA 0301999990",
        "FASE 3: \"Procedimento não encontrado na tabela de procedimentos\""},
       {"prd_valor_sem_quantidade", "fase3", "primeiro registro BPA-C com PRD_QT_A 0 e PRD_VL_A acima de zero",
        "FASE 3: \"Valor Aprovado (<valor>) Inválido para Quantidade Aprovada (0)\""},
+      {"prd_unidade", "fase3", "segundo registro BPA-C com PRD_UID 9999999",
+       "FASE 3: \"Competencia: <CMP> - CNES: 9999999 - Proc: <procedimento>\", \"Estabelecimento não Cadastrado\""},
+      {"prd_cid_secundario", "fase3", "terceiro registro BPA-C com PRD_CIDSEC X999",
+       "FASE 3: \"Codigo CID Secundario (X999) inexistente\""},
+      {"prd_idade", "fase3", "quarto registro BPA-C com PRD_IDADE 120",
+       "FASE 3: \"BPA-C - Competencia: <CMP> - <registro>\", \"Idade (120) invalida para procedimento que não exige idade\""},
+      {"prd_quantidade_negativa", "fase3", "quinto registro BPA-C com PRD_QT_A -1",
+       "FASE 3: \"Quantidade Aprovada (-1) invalida. Tem que ser maior ou igual a zero\""},
+      {"prd_linha_cobranca", "fase3", "sexto registro BPA-C com PRD_RC A~&B",
+       "FASE 3: \"Linha de Cobrança (<linha>A~&B<resto>) com caracter diferente de letra ou número\""},
+      {"prd_instrumento_ad", "fase3", "sétimo registro BPA-C com PRD_INSRG AD",
+       "FASE 3: \"AD - Competencia: <CMP> - <registro>\", \"Instrumento de Registro (AD) incompativel com procedimento\""},
+      {"prd_movimento", "fase3", "oitavo registro BPA-C com PRD_MVM da competência anterior (sem chave)",
+       "FASE 3: \"Tabela: S_PRD - Registro: \", \"Competencia: <CMP> - CNES: <CNES> - <registro>\", "
+       "\"Campo Movimento (<CMP-1>) não pode ser diferente de <CMP>\""},
+      {"prd_rubrica_vazia", "fase3", "nono registro BPA-C com PRD_RUB em branco",
+       "FASE 3: \"Campo Tipo e Sub-tipo de Financiamento (RUBRICA) não pode estar em branco\""},
+      {"dpg_procedimento", "fase3", "primeiro registro de S_DPG.DBF com DPG_PA 0301999990",
+       "FASE 3: \"Tabela: S_DPG - Registro: <linha>\", \"Competencia: <CMP> - CNES: <CNES> - Proc: 030199999 - Folha: <folha> - SEQ: <seq>\", \"Procedimento não encontrado na tabela de procedimentos\""},
       {"bpi_cns_profissional", "fase4", "primeiro registro de S_BPI.DBF com BPI_CNSMED 000000000000000",
        "FASE 4: \"CNS do Profissional (000000000000000) inválido\""},
       {"apa_raca", "fase4", "primeira APAC com raça 77", "FASE 4: \"Codigo de Raça (77) Invalida\""},
