@@ -3,8 +3,9 @@
 //   records of the sample, 1 000 000 by default; TALMIR_BENCH_REPETICOES: rounds
 //   of the S_PRD comparison, 2 by default)
 //
-// Carga_Completa runs `talmir verificar --sim` as a child on a freshly
-// installed kit (its peak memory is the child's own ru_maxrss). PRD_Contra_Nu
+// Carga_Completa runs the load as `talmir verificar --sim` does, without the
+// verification, in a child process (this program again) on a freshly installed
+// kit; its peak memory is the child's own ru_maxrss. PRD_Contra_Nu
 // runs, in each round, the bare path (the same S_PRD rows by one prepared
 // statement into an index-free copy, its three indexes created afterwards) and
 // the S_PRD loader with its indexes inactive and activated at the commit.
@@ -12,7 +13,8 @@
 // Measured on the two-core build machine shared with other builds (load
 // average 5 to 14; embedded Firebird 3, forced writes on; the wall time is
 // mostly the engine's synchronous page writes, the process is on the CPU a
-// quarter of the time or less):
+// quarter of the time or less; the whole-load figures were taken through
+// `talmir verificar` while it still stopped after the load):
 //   production records      2 000 000  1 000 000    300 000    100 000
 //   records in all          2 808 540  1 404 290    421 315    140 465
 //   whole load, records/s      11 000      7 400      6 200      5 900
@@ -47,9 +49,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "amostra.h"
+#include "atualiza_banco.h"
+#include "carga_juv.h"
+#include "inicio.h"
 #include "carregadores.h"
 #include "catalogo.h"
 #include "cifra.h"
@@ -58,6 +64,7 @@
 #include "estado.h"
 #include "firebird.h"
 #include "ledbf32.h"
+#include "texto.h"
 #include "ui.h"
 
 namespace {
@@ -197,10 +204,11 @@ void Carga_Completa(benchmark::State& s) {
   }
   for (auto _ : s) {
     fs::copy_file(a.kit, a.pasta / "BDTALMIR.GDB", fs::copy_options::overwrite_existing);
-    Filho f = Executa({Bin("talmir"), "--base", a.pasta.string() + "/", "verificar", "--pasta", a.juv.string(), "--sim"},
+    Filho f = Executa({std::filesystem::read_symlink("/proc/self/exe").string(), "--carga", a.pasta.string() + "/",
+                       a.juv.string() + "/"},
                       a.pasta / "carga.log");
-    if (f.codigo != 0 && f.codigo != 3) {
-      s.SkipWithError(("talmir verificar saiu com " + std::to_string(f.codigo) + ":\n" + f.saida).c_str());
+    if (f.codigo != 0) {
+      s.SkipWithError(("a carga saiu com " + std::to_string(f.codigo) + ":\n" + f.saida).c_str());
       return;
     }
     s.SetIterationTime(f.segundos);
@@ -217,7 +225,7 @@ void Carga_Completa(benchmark::State& s) {
     s.counters["S_PRD laco reg/s"] = static_cast<double>(prd_taxa);
     s.counters["memoria MB"] = f.memoria_mb;
     std::printf(
-        "\ncarga completa (talmir verificar, %lld registros de produção): %lld registros em %.1f s = %.0f reg/s; "
+        "\ncarga completa (%lld registros de produção): %lld registros em %.1f s = %.0f reg/s; "
         "S_PRD no laço do carregador %lld reg/s; pico de memória %.0f MB\n%s",
         a.registros, lidos, f.segundos, static_cast<double>(lidos) / f.segundos, prd_taxa, f.memoria_mb,
         f.saida.c_str());
@@ -386,6 +394,73 @@ void PRD_Contra_Nu(benchmark::State& s) {
 }
 BENCHMARK(PRD_Contra_Nu)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The load window's per-record calls, answered as the terminal's progress
+// does: one "<title>: n/m registros, r reg/s" line when a table ends.
+class Painel_Linhas : public ui::Painel {
+ public:
+  void Texto(const std::string& nome, const std::string& valor) override {
+    if (nome != "Label10") return;
+    // A per-record text is the title followed by " (n/m)" or by n.
+    std::string_view v(valor);
+    if (auto p = v.rfind(" ("); p != std::string_view::npos && v.back() == ')') v = v.substr(0, p);
+    while (!v.empty() && v.back() >= '0' && v.back() <= '9') v.remove_suffix(1);
+    if (texto::Iguais_Sem_Caixa(v, titulo_)) return;
+    Termina();
+    titulo_ = v;
+    inicio_ = std::chrono::steady_clock::now();
+  }
+  void Progresso(const std::string& nome, long long p, long long m) override {
+    if (nome != "Arquivo_Gauge" || titulo_.empty() || (m <= 1 && p == 0)) return;
+    feitos_ = p;
+    total_ = m;
+  }
+  void Cor(const std::string&, unsigned) override {}
+  void Habilita(const std::string&, bool) override {}
+  void Termina() {
+    if (total_ > 0)
+      std::printf("%s: %lld/%lld registros, %.0f reg/s\n", titulo_.c_str(), feitos_, total_,
+                  static_cast<double>(feitos_) / Segundos(inicio_));
+    feitos_ = total_ = 0;
+    titulo_.clear();
+  }
+
+ private:
+  std::string titulo_;
+  long long feitos_ = 0, total_ = 0;
+  std::chrono::steady_clock::time_point inicio_;
+};
+
+// The child: the command's start-up and load on the installation in pasta.
+int Filho_Carga(const std::string& pasta, const std::string& juv) {
+  ui::Sink_Gravador& m = Mensagens();
+  m.respostas = {true};
+  talmir::Estado().pasta = pasta;
+  auto dm = std::make_unique<talmir::TTALMIR_Data_Module>(cfg::Atual().Valor(cfg::kSenhaSysdba));
+  talmir::TALMIR_Data_Module = dm.get();
+  dm->Define_Banco(pasta, "BDTALMIR.GDB");
+  if (!dm->Conecta_Banco()) return 2;
+  talmir::Muda_Label_CMP();
+  talmir::Define_Versoes_Minimas();
+  if (!talmir::Atualiza_Banco() || !talmir::Cria_Indices_Nacionais()) return 2;
+  Painel_Linhas painel;
+  talmir::Carga_DBF_JUV carga(*dm, painel);
+  carga.DirectoryListBox1Click(juv);
+  int codigo = 1;
+  if (carga.confirmar && carga.sb_carregaClick() == talmir::Resultado_Carga::Carregada) codigo = 0;
+  painel.Termina();
+  for (const auto& t : m.Textos()) std::printf("%s\n", t.c_str());
+  dm->Desconecta_Banco();
+  std::fflush(stdout);
+  return codigo;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--carga") return Filho_Carga(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
