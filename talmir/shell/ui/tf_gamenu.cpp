@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -210,7 +211,9 @@ void TF_GAMENU::Termina(int codigo) {
   terminou_ = true;
   codigo_ = codigo;
   hide();
-  QCoreApplication::exit(codigo);
+  // Only a running loop is told to stop: without one the request would stay
+  // pending and end the next modal window at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(codigo);
 }
 
 void TF_GAMENU::Define_Acao(const std::string& nome, std::function<void()> abre) {
