@@ -56,14 +56,19 @@ bool Casa(std::string_view linha, std::string_view esperada) {
 }
 
 // The identification line and the description line next to each other, then
-// every error line of the list inside that record's block (before its "  ").
-bool Tem_Bloco(const std::vector<std::string>& r, const std::vector<std::string>& bloco) {
+// every error line of the list inside that record's block (before its "  "),
+// and none of the lines of fora in it.
+bool Tem_Bloco(const std::vector<std::string>& r, const std::vector<std::string>& bloco,
+               const std::vector<std::string>& fora = {}) {
   for (std::size_t i = 0; i + 1 < r.size(); ++i) {
     if (!Casa(r[i], bloco[0]) || !Casa(r[i + 1], bloco[1])) continue;
     std::size_t k = 2;
-    for (std::size_t j = i + 2; j < r.size() && k < bloco.size() && r[j] != "  "; ++j)
-      if (Casa(r[j], bloco[k])) ++k;
-    if (k == bloco.size()) return true;
+    bool limpo = true;
+    for (std::size_t j = i + 2; j < r.size() && r[j] != "  "; ++j) {
+      if (k < bloco.size() && Casa(r[j], bloco[k])) ++k;
+      for (const auto& f : fora) limpo = limpo && !Casa(r[j], f);
+    }
+    if (k == bloco.size() && limpo) return true;
   }
   return false;
 }
@@ -147,6 +152,7 @@ struct Caso {
   std::vector<std::string> sql;        // changes to the loaded month, undone after the case
   std::vector<std::string> bloco;      // identification, description, error lines
   std::vector<std::string> ausentes;   // lines that must not appear
+  std::vector<std::string> fora;       // lines that must not appear in the block
 };
 
 // The BPA-C record the production cases change: first unit, sheet 201, line 01.
@@ -160,6 +166,8 @@ std::string Desc(const std::string& uid, const std::string& pa, const std::strin
 }
 const std::string kDescAlvo = Desc("2400017", "0301010016", "225125");
 const std::string kIdAlvo = "Tabela: S_PRD - Registro: *";
+const std::string kDescAD = "AD - Competencia: 201512 - CNES: 2400017 - Proc: 0301010016 - CBO: 225125 - Folha: 201 - "
+                            "SEQ: 01 - APAC: " + std::string(13, ' ') + " - CNS MED: 700000000000001";
 const std::string kSemServicos = "delete from S_PASRV where PASRV_PA = '030101001'";
 // The first APAC (sheet 601) and the first BPA-I (sheet 001) of the first unit.
 const std::string kApac = " where PRD_UID = '2400017' and PRD_FLH = '601' and PRD_SEQ = '01'";
@@ -281,6 +289,25 @@ const std::vector<Caso>& Casos() {
         "insert into S_PAIN (PAIN_CMP, PAIN_PA, PAIN_HA, PAIN_IN) values ('201512', '030101001', '0601', 10)",
         "insert into S_UPSHA (UPSHA_UPS, UPSHA_HA, UPSHA_INI, UPSHA_FIM) values ('2400017', '2701', '200801', '209912')"},
        {"        TOTAL REGISTROS PRODUÇÃO (PRD) VERIFICADOS:60"}, {kDescAlvo}},
+      {"6 regra 0002 aceita o informado fora do FAEC", 3,
+       {kFixaAlvo, "update S_PRD set PRD_INCOUT = '0601', PRD_INCURG = '2701'" + kAlvo,
+        "insert into S_PAIN (PAIN_CMP, PAIN_PA, PAIN_HA, PAIN_IN) values ('201512', '030101001', '2701', 20)",
+        "insert into S_PAREGR (REG_CMP, REG_PA, REG_REGRA) values ('201512', '030101001', '0002')"},
+       {"        TOTAL REGISTROS PRODUÇÃO (PRD) VERIFICADOS:60"}, {kDescAlvo}},
+      {"6 regra 0004 com a habilitacao 0203 zera o calculado", 3,
+       {kFixaAlvo, "update S_PRD set PRD_CIDPRI = 'E661', PRD_CIDSEC = 'X999'" + kAlvo,
+        "insert into S_PAIN (PAIN_CMP, PAIN_PA, PAIN_HA, PAIN_IN) values ('201512', '030101001', '2701', 20)",
+        "insert into S_UPSHA (UPSHA_UPS, UPSHA_HA, UPSHA_INI, UPSHA_FIM) values ('2400017', '2701', '200801', '209912')",
+        "insert into S_UPSHA (UPSHA_UPS, UPSHA_HA, UPSHA_INI, UPSHA_FIM) values ('2400017', '0203', '200801', '209912')",
+        "insert into S_PAREGR (REG_CMP, REG_PA, REG_REGRA) values ('201512', '030101001', '0004')"},
+       {kIdAlvo, kDescAlvo, "Codigo CID Secundario (*"}, {}, {"Incremento (*"}},
+      {"6 regra 0004 com CID E660 mantem o calculado", 3,
+       {kFixaAlvo, "update S_PRD set PRD_CIDPRI = 'E660', PRD_CIDSEC = 'X999'" + kAlvo,
+        "insert into S_PAIN (PAIN_CMP, PAIN_PA, PAIN_HA, PAIN_IN) values ('201512', '030101001', '2701', 20)",
+        "insert into S_UPSHA (UPSHA_UPS, UPSHA_HA, UPSHA_INI, UPSHA_FIM) values ('2400017', '2701', '200801', '209912')",
+        "insert into S_UPSHA (UPSHA_UPS, UPSHA_HA, UPSHA_INI, UPSHA_FIM) values ('2400017', '0203', '200801', '209912')",
+        "insert into S_PAREGR (REG_CMP, REG_PA, REG_REGRA) values ('201512', '030101001', '0004')"},
+       {kIdAlvo, kDescAlvo, "Incremento (0) Inválido para Procedimento, CALC (20)"}},
       {"7 regra 0005", 3,
        {kFixaAlvo, "update S_PRD set PRD_IDADE = 55" + kAlvo,
         "insert into S_PAREGR (REG_CMP, REG_PA, REG_REGRA) values ('201512', '030101001', '0005')"},
@@ -347,6 +374,25 @@ const std::vector<Caso>& Casos() {
        {"Tabela: S_PRD - Registro: *",
         "PSI - Competencia: 201512 - CNES: 2400017 - Proc: 0301080013 - CBO: 223505 - Folha: 801 - SEQ: 01*",
         "Instrumento de Registro (PSI) incompativel com procedimento"}},
+      {"4 AD: CBO fora da unidade e sem profissional na equipe", 3,
+       {kFixaAlvo,
+        "update S_PRD set PRD_INSRG = 'AD', PRD_INE = '0000000001', PRD_CNSMED = '700000000000001'" + kAlvo,
+        kSemServicos, "delete from S_EMU where EMU_UID = '2400017' and EMU_EMA = '225125'",
+        "insert into S_EQUIPE (EQP_CMP, EQP_CNES, EQP_AREA, EQP_SEQ, EQP_MUN, EQP_TP, EQP_DTINI, EQP_DTFIM, EQP_INE) "
+        "values ('201512', '2400017', '0001', '00000009', '230440', '23', '20100101', '20991231', '0000000001')"},
+       {kIdAlvo, kDescAD.substr(5), "CBO digitado na produção não cadastrado no estabelecimento",
+        "Instrumento de Registro (AD) incompativel com procedimento"}},
+      {"4 AD: equipe 23 com o profissional e o CBO zera o resultado", 3,
+       {kFixaAlvo,
+        "update S_PRD set PRD_INSRG = 'AD', PRD_INE = '0000000001', PRD_CNSMED = '700000000000001'" + kAlvo,
+        kSemServicos, "delete from S_EMU where EMU_UID = '2400017' and EMU_EMA = '225125'",
+        "insert into S_EQUIPE (EQP_CMP, EQP_CNES, EQP_AREA, EQP_SEQ, EQP_MUN, EQP_TP, EQP_DTINI, EQP_DTFIM, EQP_INE) "
+        "values ('201512', '2400017', '0001', '00000009', '230440', '23', '20100101', '20991231', '0000000001')",
+        "insert into S_UPSPRF (PRF_CMP, PRF_CNES, PRF_MUN, PRF_AREA, PRF_SEQ, PRF_CNS, PRF_DTINI, PRF_DTFIM, PRF_CBO) "
+        "values ('201512', '2400017', '230440', '0001', '00000009', '700000000000001', '20100101', '20991231', "
+        "'225125')"},
+       {kIdAlvo, kDescAD, "Instrumento de Registro (AD) incompativel com procedimento"}, {},
+       {"CBO digitado na produção não cadastrado no estabelecimento"}},
       {"14 instrumento AD", 3, {kFixaAlvo, "update S_PRD set PRD_INSRG = 'AD'" + kAlvo},
        {kIdAlvo, "AD - " + kDescAlvo, "Instrumento de Registro (AD) incompativel com procedimento"}},
       {"14 020101056 no BPA-I em 200811", 3,
@@ -426,7 +472,7 @@ TEST_F(Verifica, CadaRegraEscreveSeuBlocoEAAmostraLimpaNenhum) {
     } else {
       EXPECT_FALSE(ok);
       EXPECT_TRUE(v.Fase_Com_Erro(c.fase));
-      EXPECT_TRUE(Tem_Bloco(l, c.bloco)) << testing::PrintToString(l);
+      EXPECT_TRUE(Tem_Bloco(l, c.bloco, c.fora)) << testing::PrintToString(l);
     }
     for (const auto& a : c.ausentes) EXPECT_FALSE(Tem_Linha(l, a)) << a << testing::PrintToString(l);
     tr.Rollback();
