@@ -7,6 +7,21 @@
 // verification then run in this process, as the load window runs them. Peak
 // memory: the process's high-water mark is reset when the verification starts
 // (/proc/self/clear_refs), so the figure is the verification's own peak.
+//
+// Measured on the shared two-core build machine (debug build, load average
+// 7 to 11, embedded Firebird 3, forced writes on), phases 4 and 5 not built:
+//   production records                1 000 000      100 000
+//   load                                172.9 s        8.0 s
+//   verification, phases 1-3             59.9 s        2.5 s
+//   ratio verification / load             0.35         0.32
+//   phase 1 (cadastre), records/s         9 100       52 000
+//   phase 2 (programming), records/s     84 000      137 000
+//   phase 3 (PRD + DPG), records/s       17 200       40 300
+//   peak memory of the load              107 MB        60 MB
+//   peak memory of the verification       55 MB        46 MB
+// Phase 3 reads one unit's records at a time and keeps only the reference
+// rows it looked up (bounded by the national tables) and the current unit's
+// cadastre, so its memory stays near flat while the sample grows tenfold.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -28,6 +43,7 @@
 #include "configuracao.h"
 #include "data_module.h"
 #include "estado.h"
+#include "texto.h"
 #include "inicio.h"
 #include "ui.h"
 #include "verificacao.h"
@@ -152,10 +168,12 @@ void Verificacao_Fases_1_a_3(benchmark::State& s) {
     s.counters["verificacao/carga"] = seg_verificacao / seg_carga;
     s.counters["pico carga MB"] = pico_carga;
     s.counters["pico verificacao MB"] = pico_verificacao;
-    std::printf(
-        "amostra de %lld registros de produção: carga %.1f s, verificação %.1f s (fases 1-3 %.1f s), razão %.2f; "
-        "pico de memória da carga %.0f MB, da verificação %.0f MB\n",
-        n, seg_carga, seg_verificacao, seg_fases, seg_verificacao / seg_carga, pico_carga, pico_verificacao);
+    char linha[400];
+    std::snprintf(linha, sizeof linha,
+                  "amostra de %lld registros de produção: carga %.1f s, verificação %.1f s (fases 1-3 %.1f s), "
+                  "razão %.2f; pico de memória da carga %.0f MB, da verificação %.0f MB\n",
+                  n, seg_carga, seg_verificacao, seg_fases, seg_verificacao / seg_carga, pico_carga, pico_verificacao);
+    std::fputs(texto::Cp1252_Para_Utf8(linha).c_str(), stdout);
     dm.Desconecta_Banco();
     talmir::TALMIR_Data_Module = nullptr;
   }
