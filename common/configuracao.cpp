@@ -133,7 +133,12 @@ Configuracao Configuracao::Carrega(const std::string& caminho) {
   if (::stat(caminho.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)))
     c.avisos.push_back("Aviso: o arquivo de configuração " + nome +
                        " guarda senhas e pode ser lido por outros usuários (use chmod 600)");
-  std::string conteudo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::string conteudo;
+  try {
+    conteudo.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    f.setstate(std::ios::badbit);  // a folder, or a read error
+  }
   if (f.bad()) throw Erro_Configuracao("Arquivo de configuração ilegível: " + nome);
   if (conteudo.rfind("\xEF\xBB\xBF", 0) == 0) conteudo.erase(0, 3);
   const bool utf8 = Utf8_Valido(conteudo);

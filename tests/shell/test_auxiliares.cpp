@@ -177,6 +177,17 @@ TEST_F(Auxiliares, JanelaDeBackupComDialogoCanceladoNaoIniciaOServico) {
   EXPECT_TRUE(w.ultimo.ok);
   EXPECT_EQ(Mensagens(mensagens).back(), "Backup Concluído com Sucesso");
   EXPECT_FALSE(w.Memo1->toPlainText().isEmpty());
+
+  // A restore: the window fades under "BCK" around the re-keying and says so.
+  w.Memo1->clear();
+  w.escolhe_restauro = [gdk] { return gdk; };
+  w.Button2Click();
+  EXPECT_TRUE(w.ultimo.ok) << w.ultimo.erro;
+  EXPECT_EQ(w.fim, -1);
+  EXPECT_EQ(Mensagens(mensagens).back(), "Restauração Concluída com Sucesso");
+  EXPECT_TRUE(w.Memo1->toPlainText().contains("finishing, closing, and going home"));
+  EXPECT_DOUBLE_EQ(w.windowOpacity(), 250 / 255.0);  // Revela_Janela's last step from 100
+  EXPECT_TRUE(dm->Juv_Local_IBDatabase.Conectado());
 }
 
 // Every entry of the main menu: the ones that open a window open it, and it closes.
