@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include "banco_teste.h"
 #include "estado.h"
@@ -17,6 +18,7 @@
 #include "tf_gamenu.h"
 #include "tf_gasispas.h"
 #include "tf_gasisusu.h"
+#include "tfrm_splash.h"
 
 namespace {
 
@@ -114,6 +116,16 @@ TEST_F(Uso, JanelasDeBordaFixaNaoMudamDeTamanho) {
   // Captions are exactly the windows' own.
   EXPECT_EQ(senha.windowTitle(), "Altera Senha");
   EXPECT_EQ(sobre.windowTitle(), "Sobre o Sistema");
+}
+
+TEST_F(Uso, SplashCentradoNaTela) {
+  TFrmSplash s;
+  s.show();
+  QCoreApplication::processEvents();
+  const QPoint tela = s.screen()->availableGeometry().center();
+  EXPECT_LE((s.frameGeometry().center() - tela).manhattanLength(), 2);
+  teste::Tecla(&s, Qt::Key_Escape);
+  EXPECT_FALSE(s.isVisible());
 }
 
 }  // namespace
