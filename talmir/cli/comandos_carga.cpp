@@ -62,7 +62,7 @@ int Verificar(const Argumentos& a) {
       dm->Desconecta_Banco();
       return 3;
     case talmir::Resultado_Carga::Verificada: {
-      bool com_erros = false, incompleta = false;
+      bool com_erros = !verificacao->erro.empty(), incompleta = false;
       for (std::size_t i = 0; i < verificacao->fases.size(); ++i) {
         const auto f = verificacao->fases[i];
         com_erros = com_erros || f == talmir::Resultado_Fase::Com_Erros;

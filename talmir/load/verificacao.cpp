@@ -250,8 +250,19 @@ std::shared_ptr<Resultado_Verificacao> Registra_Verificacao(Carga_DBF_JUV& carga
                                                             ui::Painel& painel) {
   auto resultado = std::make_shared<Resultado_Verificacao>();
   carga.verificacao = [resultado, &dm, &painel](Carga_DBF_JUV& c) {
-    Verificacao v(dm, painel, c);
-    *resultado = v.RODA_TALMIR();
+    *resultado = Resultado_Verificacao{};
+    try {
+      Verificacao v(dm, painel, c);
+      *resultado = v.RODA_TALMIR();
+    } catch (const ui::Fim_Programa&) {
+      throw;
+    } catch (const std::exception& e) {
+      // A database error stops the run: nothing of it is kept, and the
+      // control row keeps the "not verified" the load left.
+      dm.JUV_IBTransaction.Desfaz();
+      resultado->erro = e.what();
+      Mensagem("Erro na verificação da base; a base não foi verificada.\r" + resultado->erro);
+    }
   };
   return resultado;
 }

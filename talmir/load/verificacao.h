@@ -30,6 +30,8 @@ struct Resultado_Verificacao {
   // Records each phase went through and its wall time (for the benchmark).
   std::array<long long, 5> registros{};
   std::array<double, 5> segundos{};
+  // The engine's reason when the run stopped on a database error.
+  std::string erro;
   // Only a base whose five phases ran and passed is verified without errors.
   bool Sem_Erros() const;
 };

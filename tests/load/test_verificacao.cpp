@@ -592,6 +592,22 @@ TEST_F(Verifica, FalhasDoGeradorDasFases1a3) {
   }
 }
 
+// A database error stops the run with the engine's reason; the base stays
+// not verified and the outcome says why.
+TEST_F(Verifica, ErroDoBancoParaAVerificacao) {
+  ASSERT_NO_FATAL_FAILURE(Carrega());
+  auto r = talmir::Registra_Verificacao(*carga, *dm, painel);
+  Sql("drop table S_PATP");
+  mensagens.itens.clear();
+  carga->verificacao(*carga);
+  EXPECT_FALSE(r->erro.empty());
+  EXPECT_FALSE(r->Sem_Erros());
+  ASSERT_EQ(mensagens.itens.size(), 1u);
+  EXPECT_EQ(mensagens.itens[0].texto.rfind("Erro na verificação da base; a base não foi verificada.\r", 0), 0u);
+  EXPECT_NE(mensagens.itens[0].texto.find("S_PATP"), std::string::npos) << mensagens.itens[0].texto;
+  EXPECT_EQ(texto::Trim(Valor("select CTR_RESULT from S_CTR")), "9");
+}
+
 TEST_F(Verifica, ResumoDeUmaBaseSemErros) {
   ASSERT_NO_FATAL_FAILURE(Carrega());
   Verificacao v(*dm, painel, *carga);
