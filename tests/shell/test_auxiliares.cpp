@@ -135,6 +135,12 @@ TEST_F(Auxiliares, RelatorioDoGestor) {
   TF_rel_talmir com(nullptr, "351000");
   EXPECT_TRUE(mensagens.itens.empty());
   EXPECT_EQ(com.Memo1->toPlainText(), "Erro na fase 1: sem programação");
+  // A report that cannot be read: the report viewer's own message, the window still opens.
+  mensagens.itens.clear();
+  fs::create_directory(pasta->Texto() + "TLM_359999.TXT");
+  TF_rel_talmir ilegivel(nullptr, "359999");
+  EXPECT_EQ(Mensagens(mensagens), QStringList{"Erro na abertura/leitura do relatorio"});
+  EXPECT_TRUE(ilegivel.Memo1->toPlainText().isEmpty());
   // Opening by function, as the load window's button does; closed by its own button.
   teste::Ao_Abrir("F_rel_talmir", [](QWidget* w) { w->findChild<QPushButton*>("BitBtn1")->click(); });
   Abre_Relatorio_TALMIR(nullptr, "351000");

@@ -113,6 +113,8 @@ TEST_F(Uso, JanelasDeBordaFixaNaoMudamDeTamanho) {
   senha.hide();
   TF_CeAbout sobre;
   EXPECT_EQ(sobre.minimumSize(), sobre.maximumSize());
+  TF_GASISUSU usuarios;
+  EXPECT_EQ(usuarios.minimumSize(), usuarios.maximumSize());
   // Captions are exactly the windows' own.
   EXPECT_EQ(senha.windowTitle(), "Altera Senha");
   EXPECT_EQ(sobre.windowTitle(), "Sobre o Sistema");

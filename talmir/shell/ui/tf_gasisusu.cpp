@@ -87,6 +87,8 @@ TF_GASISUSU::TF_GASISUSU(QWidget* pai) : QDialog(pai) {
   connect(elimina, &QPushButton::clicked, this, &TF_GASISUSU::ELIMINAR_BUTTONClick);
   connect(grava, &QPushButton::clicked, this, &TF_GASISUSU::Grava_ButtonClick);
   connect(sair, &QPushButton::clicked, this, &QDialog::accept);
+  // A dialog border: room for the marks and descriptions, and no resizing.
+  setFixedSize(620, 460);
 }
 
 void TF_GASISUSU::showEvent(QShowEvent* e) {
