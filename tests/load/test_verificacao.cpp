@@ -519,6 +519,7 @@ TEST_F(Verifica, RodadaComErros) {
   EXPECT_EQ(painel.textos["Edit1"].substr(0, 10), "ERRO 4/4: ");
   EXPECT_EQ(painel.textos["Edit3"].substr(0, 10), "ERRO 2/2: ");
   EXPECT_EQ(painel.textos["Edit5"].substr(0, 4), "ERRO");
+  EXPECT_EQ(painel.textos["Label1"], "Cadastro: CBO            ");
   EXPECT_EQ(painel.cores["Gauge2"], Carga_DBF_JUV::kVermelho);
   EXPECT_TRUE(painel.habilitado["SB_REMESSA"]);
   EXPECT_FALSE(painel.habilitado["SB_CONSOLIDA"]);
@@ -614,6 +615,13 @@ TEST_F(Verifica, ResumoDeUmaBaseSemErros) {
   talmir::Resultado_Verificacao limpo;
   limpo.fases.fill(talmir::Resultado_Fase::Sem_Erros);
   v.Grava_Resumo(limpo);
+  // Only "1" to "5" name a phase.
+  for (const char* t : {"0", "6", "12", ""}) v.Seta_Erro(t);
+  for (int n = 1; n <= 5; ++n) EXPECT_FALSE(v.Fase_Com_Erro(n));
+  EXPECT_TRUE(painel.cores.empty() || !painel.cores.count("Gauge6"));
+  v.Seta_Erro("2");
+  EXPECT_TRUE(v.Fase_Com_Erro(2));
+  EXPECT_EQ(painel.cores["Edit2"], Carga_DBF_JUV::kVermelho);
   auto r = Linhas(talmir::Estado().pasta + "RESUMO.TXT");
   ASSERT_EQ(r.size(), 22u);
   EXPECT_EQ(r[12], "FASE 1: Cadastro (UPS/MNT/SRV/EMU/FORNEC/UPSHA): SEM ERROS");
