@@ -151,8 +151,8 @@ struct Caso {
   int fase;
   std::vector<std::string> sql;        // changes to the loaded month, undone after the case
   std::vector<std::string> bloco;      // identification, description, error lines
-  std::vector<std::string> ausentes;   // lines that must not appear
-  std::vector<std::string> fora;       // lines that must not appear in the block
+  std::vector<std::string> ausentes = {};  // lines that must not appear
+  std::vector<std::string> fora = {};      // lines that must not appear in the block
 };
 
 // The BPA-C record the production cases change: first unit, sheet 201, line 01.
@@ -272,6 +272,12 @@ const std::vector<Caso>& Casos() {
         "insert into S_UPSAUT (UPSAUT_UPS, UPSAUT_HA, UPSAUT_INI, UPSAUT_FIM) values ('240000', '0801', '200801', "
         "'209912')"},
        {kIdAlvo, kDescAlvo, "Procedimento exige habilitação não cadastrada no estabelecimento"}},
+      {"5 grupo de habilitacoes que a unidade tem", 3,
+       {kFixaAlvo,
+        "insert into S_PAHA (PAHA_CMP, PAHA_PA, PAHA_GRP, PAHA_HA) values ('201512', '030101001', '0001', '0801')",
+        "insert into S_PAHA (PAHA_CMP, PAHA_PA, PAHA_GRP, PAHA_HA) values ('201512', '030101001', '0002', '0601')"},
+       {"        TOTAL REGISTROS PRODUÇÃO (PRD) VERIFICADOS:60"},
+       {"Procedimento exige habilitação não cadastrada no estabelecimento"}},
       {"5 autorizacao da propria unidade", 3,
        {kFixaAlvo,
         "insert into S_PAHA (PAHA_CMP, PAHA_PA, PAHA_GRP, PAHA_HA) values ('201512', '030101001', '0001', '0801')",
