@@ -21,6 +21,11 @@
 //     ratio 0.11 (the index outgrows the cache);
 //   200 000 rows, default cache, batches of 40 000 written in new-key order:
 //     0.135 writes/row, 2 334 rows/s, ratio 0.26.
+//   1 000 000 rows, default cache, batches of 40 000 in new-key order: 0.39
+//     writes/row, 1 288 rows/s, ratio 0.06: each batch sweeps an index of
+//     some 27 000 pages, so the batch must be many times the index to gain.
+// Short of the 0.3 target at 1 000 000 rows: a batch of a few hundred thousand
+// keys in key order needs its data pages in the cache (about 16 384 pages).
 // Half a rewrite of 100 000 rows abandoned: rollback 7.0 s and next re-keying
 // 39 s; without the undo log (isc_tpb_no_auto_undo) rollback 1 ms but the next
 // re-keying 51.5 s, as it cleans the dead versions up: no gain overall. Killed
