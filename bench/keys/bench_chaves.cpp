@@ -24,8 +24,10 @@
 //   1 000 000 rows, default cache, batches of 40 000 in new-key order: 0.39
 //     writes/row, 1 288 rows/s, ratio 0.06: each batch sweeps an index of
 //     some 27 000 pages, so the batch must be many times the index to gain.
-// Short of the 0.3 target at 1 000 000 rows: a batch of a few hundred thousand
-// keys in key order needs its data pages in the cache (about 16 384 pages).
+//   1 000 000 rows, 16 384 pages, batches of 250 000 in new-key order (batch
+//     size changed by hand for the trial): 0.117 writes/row, 4 052 rows/s,
+//     ratio 0.52. So the cache and the batch go together: a batch's data pages
+//     must fit the cache, and the batch must be several times the index.
 // Half a rewrite of 100 000 rows abandoned: rollback 7.0 s and next re-keying
 // 39 s; without the undo log (isc_tpb_no_auto_undo) rollback 1 ms but the next
 // re-keying 51.5 s, as it cleans the dead versions up: no gain overall. Killed
