@@ -56,6 +56,13 @@ std::string Texto_Conta(std::string& v, std::size_t maximo, const char* o_que) {
 std::string Conta(std::string& v) { return Texto_Conta(v, 15, "o nome da conta"); }
 std::string Senha_Conta(std::string& v) { return Texto_Conta(v, 6, "a senha"); }
 
+std::string Paginas_Cache(std::string& v) {
+  long long n = 0;
+  if (!Le_Inteiro(v, 0, 262144, n)) return "deve ser um número inteiro de 0 a 262144 (páginas)";
+  v = std::to_string(n);
+  return "";
+}
+
 std::string Fator_Faixa(std::string& v) {
   long long n = 0;
   if (!Le_Inteiro(v, 1, 1000000, n)) return "deve ser um número inteiro de 1 a 1000000";
@@ -108,6 +115,8 @@ const std::vector<Definicao>& Definicoes() {
        Deslocamento_Par},
       {kFaixaDeslocImpar, "5,2", false, "range-key shift at odd positions: a,b gives a + b x position",
        Deslocamento_Impar},
+      {kPaginasCache, "16384", false,
+       "page cache of the local database's connection, in pages (0: the engine's default)", Paginas_Cache},
       {kContatoSuporte, "Suporte: procure a equipe de informática da Secretaria de Saúde da sua instalação.",
        false, "support contact text shown by the about window"},
       {"pasta_quirnola", "quirnola", false,

@@ -63,6 +63,10 @@ inline constexpr const char* kFaixaMultiplicador = "faixa_multiplicador";
 inline constexpr const char* kFaixaDivisor = "faixa_divisor";
 inline constexpr const char* kFaixaDeslocPar = "faixa_desloc_par";
 inline constexpr const char* kFaixaDeslocImpar = "faixa_desloc_impar";
+// Page cache of the local connection: re-keying a large consolidated table
+// rewrites keys all over its check_sum index, which a small cache pays for in
+// forced page writes.
+inline constexpr const char* kPaginasCache = "paginas_cache";
 
 // Strict integer reading: the whole text, no overflow, within [minimo, maximo].
 bool Le_Inteiro(const std::string& texto, long long minimo, long long maximo, long long& valor);

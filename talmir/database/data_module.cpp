@@ -38,6 +38,8 @@ TTALMIR_Data_Module::TTALMIR_Data_Module(const std::string& senha_sysdba)
       EXP_IBQuery(EXP_IBDatabase, kSqlTbUps),
       EXP_IBQuery2(EXP_IBDatabase, kSqlTbUps) {
   Juv_Local_IBDatabase.parametros.senha = senha_sysdba;
+  Juv_Local_IBDatabase.parametros.paginas_cache =
+      static_cast<int>(cfg::Atual().Inteiro(cfg::kPaginasCache));
   EXP_IBDatabase.parametros.senha = senha_sysdba;
 }
 

@@ -60,8 +60,14 @@ namespace {
 // check_sum index; a batch written in the order of its new keys sweeps the
 // index once, so each index page is dirtied by many rows and written to disk
 // once per batch (forced writes) instead of about once per row, while the
-// batch's own data pages still fit the engine's default page cache.
+// batch's own data pages still fit the page cache: about fifteen rows per
+// cache page, never fewer than kLote.
 constexpr std::size_t kLote = 40000;
+
+std::size_t Tamanho_Lote(const fb::Conexao& conexao) {
+  const std::size_t pelo_cache = static_cast<std::size_t>(std::max(0, conexao.parametros.paginas_cache)) * 15;
+  return std::max(kLote, pelo_cache);
+}
 
 void Grava_Lote(fb::Conexao& conexao, fb::Transacao& transacao, const std::string& tabela,
                 std::vector<std::pair<std::string, std::string>>& novas) {
@@ -100,6 +106,7 @@ Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transa
   sql += "check_sum,\n       RDB$DB_KEY\nFrom   " + tabela;
   const bool aceita_vazia = Aceita_Sem_Chave(tabela);
   std::vector<std::pair<std::string, std::string>> novas;
+  const std::size_t lote = Tamanho_Lote(conexao);
   std::string primeiro_erro;
   long long com_chave = 0, legiveis = 0;
   bool conferido = false;
@@ -143,7 +150,7 @@ Resultado_Recalculo Recalcula_Tabela(fb::Conexao& conexao, fb::Transacao& transa
       if (difere) novas.emplace_back(q[n + 1].Texto(), Cifra_Texto(composta));
       // Rows already walked may be written while the walk goes on; writing in
       // batches keeps memory flat when a whole large table changes.
-      if (novas.size() >= kLote) {
+      if (novas.size() >= lote) {
         if (!conferido) confere();
         Grava_Lote(conexao, transacao, tabela, novas);
         r.reescritas += static_cast<long long>(novas.size());

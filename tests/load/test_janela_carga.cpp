@@ -190,8 +190,13 @@ TEST_F(Janela_Carga, ConfirmarComSimCarregaOMesETravaAsPastas) {
   mensagens.respostas = {true};
   Filho<QPushButton>(&j, "sb_carrega")->click();
 
-  EXPECT_EQ(j.Ultima_Carga(), talmir::Resultado_Carga::Carregada);
-  EXPECT_EQ(Mensagens(), std::vector<QString>{"Deseja verificar a base do JUV?"});
+  // The clean load goes on to the verification, which cannot pass while
+  // phases 4 and 5 are not part of this version.
+  EXPECT_EQ(j.Ultima_Carga(), talmir::Resultado_Carga::Verificada);
+  EXPECT_EQ(Mensagens(), (std::vector<QString>{
+                             "Deseja verificar a base do JUV?",
+                             "Verificação Concluida com erros. Verifique os relatórios REL_TALMIR e RESUMO."}));
+  EXPECT_TRUE(Filho<QWidget>(&j, "SB_REMESSA")->isEnabled());
   EXPECT_EQ(Conta("S_PRD"), kRegistros);
   EXPECT_EQ(Valor("select SS_GESTAO from S_SS"), "230440");
   for (const char* n : {"DirectoryListBox1", "DriveComboBox1", "sb_carrega", "SB_RELATORIO", "SB_CONSOLIDA"})

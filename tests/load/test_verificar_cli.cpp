@@ -40,7 +40,7 @@ TEST_F(Verificar, CarregaOMesComUmaLinhaPorTabela) {
   EXPECT_NE(r.texto.find("Deseja verificar a base do JUV? [s/N] n"), std::string::npos) << r.texto;
 
   r = Talmir("verificar --pasta " + pasta.Texto() + "juv --sim");
-  EXPECT_EQ(r.codigo, 3) << r.texto;  // loaded; the verification arrives later
+  EXPECT_EQ(r.codigo, 3) << r.texto;  // loaded and checked; phases 4 and 5 are not part of this version
   EXPECT_NE(r.texto.find("Gest\xC3\xA3o: 230440"), std::string::npos) << r.texto;
   EXPECT_NE(r.texto.find("Importando Produ\xC3\xA7\xC3\xA3o: 200/200 registros"), std::string::npos) << r.texto;
   EXPECT_EQ(Talmir("verificar-integridade --classe MOV").codigo, 0);

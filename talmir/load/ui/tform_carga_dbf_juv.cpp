@@ -20,10 +20,12 @@
 
 #include "data_module.h"
 #include "estado.h"
+#include "janelas_auxiliares.h"
 #include "qt_texto.h"
 #include "rotinas.h"
 #include "tf_gamenu.h"
 #include "ui.h"
+#include "verificacao.h"
 
 namespace talmir {
 namespace {
@@ -189,6 +191,10 @@ TForm_Carga_DBF_JUV::TForm_Carga_DBF_JUV(QWidget* pai)
   ui::Registra_Janela(kChave, [this](int v) {
     if (Tem_Opacidade()) setWindowOpacity(v / 255.0);
   });
+  // A clean load goes on to the verification run; "Relatório" shows the
+  // verification report of the manager in the boxes.
+  Registra_Verificacao(carga_, *TALMIR_Data_Module, painel_);
+  abre_relatorio = [this] { Abre_Relatorio_TALMIR(this, carga_.caixas["LE_GESTAO"]); };
   resize(860, 640);
 }
 
