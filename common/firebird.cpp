@@ -843,6 +843,8 @@ std::vector<std::string> Servicos::Backup(const std::string& banco, const std::s
   spb.Marca(isc_action_svc_backup);
   spb.Texto(isc_spb_dbname, Sem_Prefixo(banco, prefixo));
   spb.Texto(isc_spb_bkp_file, arquivo);
+  int opcoes = (ignora_limbo ? isc_spb_bkp_ignore_limbo : 0) | (nao_transportavel ? isc_spb_bkp_non_transportable : 0);
+  if (opcoes) spb.Inteiro(isc_spb_options, opcoes);
   spb.Marca(isc_spb_verbose);
   return Roda_Servico(parametros, prefixo, spb);
 }
@@ -853,7 +855,10 @@ std::vector<std::string> Servicos::Restaura(const std::string& arquivo, const st
   spb.Marca(isc_action_svc_restore);
   spb.Texto(isc_spb_bkp_file, arquivo);
   spb.Texto(isc_spb_dbname, Sem_Prefixo(banco, prefixo));
-  spb.Inteiro(isc_spb_options, substitui ? isc_spb_res_replace : isc_spb_res_create);
+  spb.Inteiro(isc_spb_options, (substitui ? isc_spb_res_replace : isc_spb_res_create) |
+                                    (usa_todo_espaco ? isc_spb_res_use_all_space : 0));
+  if (tamanho_pagina > 0) spb.Inteiro(isc_spb_res_page_size, tamanho_pagina);
+  if (paginas_buffer > 0) spb.Inteiro(isc_spb_res_buffers, paginas_buffer);
   spb.Marca(isc_spb_verbose);
   return Roda_Servico(parametros, prefixo, spb);
 }

@@ -238,6 +238,12 @@ class Consulta {
 // Backup and restore services (on the same server the database path names).
 struct Servicos {
   Parametros parametros;
+  // Backup: skip limbo transactions; write the platform's own format.
+  bool ignora_limbo = false, nao_transportavel = false;
+  // Restore: fill the pages completely; the new file's page size and its
+  // page buffers (0: the engine's defaults).
+  bool usa_todo_espaco = false;
+  int tamanho_pagina = 0, paginas_buffer = 0;
   // Writes a backup of banco into arquivo; returns the service's verbose lines.
   std::vector<std::string> Backup(const std::string& banco, const std::string& arquivo);
   std::vector<std::string> Restaura(const std::string& arquivo, const std::string& banco, bool substitui);

@@ -112,7 +112,10 @@ Resultado_Servico Faz_Backup(const std::string& arquivo) {
     return r;
   }
   try {
-    r.linhas = DM().Servicos().Backup(DM().Juv_Local_IBDatabase.arquivo, arquivo);
+    fb::Servicos s = DM().Servicos();
+    s.ignora_limbo = true;
+    s.nao_transportavel = true;
+    r.linhas = s.Backup(DM().Juv_Local_IBDatabase.arquivo, arquivo);
     r.ok = true;
   } catch (const std::exception& e) {
     r.erro = e.what();
@@ -137,7 +140,11 @@ Resultado_Servico Restaura_Backup(const std::string& arquivo) {
     ui::Ponto_De_Morte("restauracao_servico");
     {
       Sem_Entrada sem_entrada;
-      r.linhas = DM().Servicos().Restaura(arquivo, prefixo + novo, false);
+      fb::Servicos s = DM().Servicos();
+      s.usa_todo_espaco = true;
+      s.tamanho_pagina = 4096;
+      s.paginas_buffer = 3000;
+      r.linhas = s.Restaura(arquivo, prefixo + novo, false);
     }
     ui::Ponto_De_Morte("restauracao_copia");
     Confere_Fim(r.linhas);

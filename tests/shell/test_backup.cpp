@@ -88,6 +88,8 @@ TEST_F(Backup, BackupERestauracaoDevolvemAsMesmasLinhasComChavesValidas) {
   EXPECT_TRUE(dm->Juv_Local_IBDatabase.Conectado());
   EXPECT_EQ(Conteudo(), antes);
   EXPECT_EQ(Esquema(), esquema);
+  // The restore's own options: pages of 4096 bytes, filled completely.
+  EXPECT_EQ(Valor("select MON$PAGE_SIZE from MON$DATABASE"), "4096");
   talmir::Modo_Relatorio() = true;
   EXPECT_TRUE(talmir::Verifica_Chaves(3));
   talmir::Modo_Relatorio() = false;
