@@ -8,6 +8,7 @@
 
 #include "amostra.h"
 #include "atualiza_banco.h"
+#include "apoio_carga.h"
 #include "banco_teste.h"
 #include "carga_juv.h"
 #include "estado.h"
@@ -24,38 +25,8 @@ namespace {
 using talmir::Carga_DBF_JUV;
 using talmir::Resultado_Carga;
 
-class Carga : public teste::Banco {
+class Carga : public teste::Base_Com_Kit {
  protected:
-  void SetUp() override {
-    Banco::SetUp();
-    fs::copy_file(teste::Caminho_Template(), pasta->caminho() / "BDTALMIR.NEW");
-    const std::string ref = pasta->Texto() + "ref";
-    amostra::Opcoes o;
-    o.registros = 60;
-    amostra::Gera_Referencias(ref, o);
-    talmir::Pedido_Kit pedido{ref,
-                              "12/2015",
-                              "A",
-                              "03.25",
-                              amostra::Versoes::kMinDePara,
-                              amostra::Versoes::kMinJUV,
-                              amostra::Versoes::BDJUV("201512")};
-    talmir::Carga_Nacional kit(painel);
-    ASSERT_TRUE(kit.Constroi(pedido)) << testing::PrintToString(mensagens.Textos());
-    fs::create_directories(pasta->caminho() / "inst");
-    ASSERT_EQ(talmir::Instala_Kit(kit.Arquivo_Zip(), pasta->Texto() + "inst", false),
-              talmir::Instalacao_Kit::Instalado);
-    dm->Define_Banco(pasta->Texto() + "inst/", "BDTALMIR.GDB");
-    ASSERT_TRUE(dm->Conecta_Banco());
-    // As the start-up leaves the program before the load window opens.
-    talmir::Muda_Label_CMP();
-    talmir::Define_Versoes_Minimas();
-    ASSERT_TRUE(talmir::Atualiza_Banco());
-    ASSERT_TRUE(talmir::Cria_Indices_Nacionais());
-    mensagens.itens.clear();
-    juv = pasta->Texto() + "juv/";
-  }
-
   void Mes(std::set<std::string> falhas = {}, long long registros = 60) {
     fs::remove_all(juv);
     amostra::Opcoes o;
@@ -93,8 +64,6 @@ class Carga : public teste::Banco {
 
   std::string Resultado() { return texto::Trim(Valor("select CTR_RESULT from S_CTR")); }
 
-  std::string juv;
-  ui::Painel_Memoria painel;
 };
 
 TEST_F(Carga, PastaDoMesPreencheAsCaixasEHabilitaConfirmar) {

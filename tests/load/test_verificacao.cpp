@@ -12,6 +12,7 @@
 
 #include "amostra.h"
 #include "atualiza_banco.h"
+#include "apoio_carga.h"
 #include "banco_teste.h"
 #include "carga_juv.h"
 #include "estado.h"
@@ -79,37 +80,8 @@ bool Tem_Linha(const std::vector<std::string>& r, const std::string& l) {
   return false;
 }
 
-class Verifica : public teste::Banco {
+class Verifica : public teste::Base_Com_Kit {
  protected:
-  void SetUp() override {
-    Banco::SetUp();
-    fs::copy_file(teste::Caminho_Template(), pasta->caminho() / "BDTALMIR.NEW");
-    const std::string ref = pasta->Texto() + "ref";
-    amostra::Opcoes o;
-    o.registros = 60;
-    amostra::Gera_Referencias(ref, o);
-    talmir::Pedido_Kit pedido{ref,
-                              "12/2015",
-                              "A",
-                              "03.25",
-                              amostra::Versoes::kMinDePara,
-                              amostra::Versoes::kMinJUV,
-                              amostra::Versoes::BDJUV("201512")};
-    talmir::Carga_Nacional kit(painel);
-    ASSERT_TRUE(kit.Constroi(pedido)) << testing::PrintToString(mensagens.Textos());
-    fs::create_directories(pasta->caminho() / "inst");
-    ASSERT_EQ(talmir::Instala_Kit(kit.Arquivo_Zip(), pasta->Texto() + "inst", false),
-              talmir::Instalacao_Kit::Instalado);
-    dm->Define_Banco(pasta->Texto() + "inst/", "BDTALMIR.GDB");
-    ASSERT_TRUE(dm->Conecta_Banco());
-    talmir::Muda_Label_CMP();
-    talmir::Define_Versoes_Minimas();
-    ASSERT_TRUE(talmir::Atualiza_Banco());
-    ASSERT_TRUE(talmir::Cria_Indices_Nacionais());
-    mensagens.itens.clear();
-    juv = pasta->Texto() + "juv/";
-  }
-
   // Generates the month (with generator faults) and loads it; the load's
   // own verification hook stays empty unless asked for.
   void Carrega(std::set<std::string> falhas = {}, bool verifica = false) {
@@ -140,8 +112,6 @@ class Verifica : public teste::Banco {
 
   std::vector<std::string> Relatorio() { return Linhas(talmir::Estado().pasta + "TLM_230440.TXT"); }
 
-  std::string juv;
-  ui::Painel_Memoria painel;
   std::unique_ptr<Carga_DBF_JUV> carga;
   std::shared_ptr<talmir::Resultado_Verificacao> resultado;
 };
