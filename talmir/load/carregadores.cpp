@@ -1030,22 +1030,24 @@ bool Carregadores_JUV::Carrega_TRMOTC() {
               {}, contagens);
 }
 
-bool Carregadores_JUV::Carrega_UPSPRF() {
-  Definicao d{"S_UPSPRF", "S_UPSPRF.dbf", "UPSPRF_Query_insert", "S_UPSPRF.DBF", "Importando S_UPSPRF", nullptr,
-              Erro_Importar(2083, "S_UPSPRF \r")};
-  const bool cnes = e_.le_cmp >= "201304", ine = e_.le_cmp >= "201508";
+// The team files keep only the loaded competence's records; their CNES
+// fields come from 201304 on and the team code from 201508 on.
+static bool Carrega_Do_Mes(TTALMIR_Data_Module& dm, ui::Painel& painel, const Entrada_Carga& e, const Definicao& d,
+                           const char* campo_cmp, std::initializer_list<const char*> cnes_campos,
+                           std::initializer_list<const char*> ine_campos, std::initializer_list<const char*> chave,
+                           std::vector<Contagem_Carga>& contagens) {
+  const bool cnes = e.le_cmp >= "201304", ine = e.le_cmp >= "201508";
   int cmp = 0;
-  return Roda(dm_, painel_, e_.pasta, d, Falta_Padrao(d.falta),
-              [&](Plano& p) {
-                cmp = p.Campo("PRF_CMP");
-                p.Regra_De({"PRF_LOCNAC", "PRF_CHKSM"}, cnes ? Conv::Nao_Branco : Conv::Vazio);
-                p.Regra_De({"PRF_INE"}, ine ? Conv::Nao_Branco : Conv::Vazio);
-                p.Chave({"PRF_CMP", "PRF_CNES", "PRF_MUN", "PRF_AREA", "PRF_SEQ", "PRF_CNS", "PRF_DTINI", "PRF_DTFIM",
-                         "PRF_CBO", "PRF_IDVINC", "PRF_TPNKAZ", "PRF_EQPMIN"});
+  return Roda(dm, painel, e.pasta, d, Falta_Padrao(d.falta),
+              [&](Carregadores_JUV::Plano& p) {
+                cmp = p.Campo(campo_cmp);
+                p.Regra_De(cnes_campos, cnes ? Conv::Nao_Branco : Conv::Vazio);
+                p.Regra_De(ine_campos, ine ? Conv::Nao_Branco : Conv::Vazio);
+                p.Chave(chave);
               },
-              [&](Plano& p) {
+              [&](Carregadores_JUV::Plano& p) {
                 p.linha_descricao = p.n;
-                if (!Igual(p.V(cmp), e_.le_cmp)) return;
+                if (!Igual(p.V(cmp), e.le_cmp)) return;
                 p.Preenche();
                 p.Define_Chave(p.n);
                 p.Grava();
@@ -1053,28 +1055,23 @@ bool Carregadores_JUV::Carrega_UPSPRF() {
               {}, contagens);
 }
 
+bool Carregadores_JUV::Carrega_UPSPRF() {
+  Definicao d{"S_UPSPRF", "S_UPSPRF.dbf", "UPSPRF_Query_insert", "S_UPSPRF.DBF", "Importando S_UPSPRF", nullptr,
+              Erro_Importar(2083, "S_UPSPRF \r")};
+  return Carrega_Do_Mes(dm_, painel_, e_, d, "PRF_CMP", {"PRF_LOCNAC", "PRF_CHKSM"}, {"PRF_INE"},
+                        {"PRF_CMP", "PRF_CNES", "PRF_MUN", "PRF_AREA", "PRF_SEQ", "PRF_CNS", "PRF_DTINI", "PRF_DTFIM",
+                         "PRF_CBO", "PRF_IDVINC", "PRF_TPNKAZ", "PRF_EQPMIN"},
+                        contagens);
+}
+
 bool Carregadores_JUV::Carrega_EQUIPE() {
   Definicao d{"S_EQUIPE", "S_EQUIPE.dbf", "EQUIPE_Query_insert", "S_EQUIPE.DBF", "Importando S_EQUIPE", nullptr,
               Erro_Importar(2083, "S_EQUIPE")};
-  const bool cnes = e_.le_cmp >= "201304", ine = e_.le_cmp >= "201508";
-  int cmp = 0;
-  return Roda(dm_, painel_, e_.pasta, d, Falta_Padrao(d.falta),
-              [&](Plano& p) {
-                cmp = p.Campo("EQP_CMP");
-                p.Regra_De({"EQP_LOCNAC", "EQP_CHKSM"}, cnes ? Conv::Nao_Branco : Conv::Vazio);
-                p.Regra_De({"EQP_INE"}, ine ? Conv::Nao_Branco : Conv::Vazio);
-                // The municipality enters the key twice.
-                p.Chave({"EQP_CMP", "EQP_CNES", "EQP_AREA", "EQP_SEQ", "EQP_MUN", "EQP_MUN", "EQP_TP", "EQP_NOME",
-                         "EQP_DTINI", "EQP_DTFIM", "EQP_MOTFIM", "EQP_TPFIM"});
-              },
-              [&](Plano& p) {
-                p.linha_descricao = p.n;
-                if (!Igual(p.V(cmp), e_.le_cmp)) return;
-                p.Preenche();
-                p.Define_Chave(p.n);
-                p.Grava();
-              },
-              {}, contagens);
+  // The municipality enters the key twice.
+  return Carrega_Do_Mes(dm_, painel_, e_, d, "EQP_CMP", {"EQP_LOCNAC", "EQP_CHKSM"}, {"EQP_INE"},
+                        {"EQP_CMP", "EQP_CNES", "EQP_AREA", "EQP_SEQ", "EQP_MUN", "EQP_MUN", "EQP_TP", "EQP_NOME",
+                         "EQP_DTINI", "EQP_DTFIM", "EQP_MOTFIM", "EQP_TPFIM"},
+                        contagens);
 }
 
 bool Carregadores_JUV::Carrega_PAREGR() {
