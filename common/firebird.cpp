@@ -860,7 +860,14 @@ std::vector<std::string> Servicos::Restaura(const std::string& arquivo, const st
   if (tamanho_pagina > 0) spb.Inteiro(isc_spb_res_page_size, tamanho_pagina);
   if (paginas_buffer > 0) spb.Inteiro(isc_spb_res_buffers, paginas_buffer);
   spb.Marca(isc_spb_verbose);
-  return Roda_Servico(parametros, prefixo, spb);
+  std::vector<std::string> linhas = Roda_Servico(parametros, prefixo, spb);
+  // The service reports some failures (a truncated backup file) only on the
+  // process's own terminal and ends its output early: a restore is complete
+  // only when its last words say so.
+  for (const auto& l : linhas)
+    if (l.find("finishing, closing, and going home") != std::string::npos) return linhas;
+  throw Erro_Banco("a restauração não terminou: o arquivo de backup está incompleto ou danificado" +
+                   (linhas.empty() ? std::string() : " (última linha do serviço: " + linhas.back() + ")"));
 }
 
 }  // namespace fb

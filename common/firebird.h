@@ -246,6 +246,7 @@ struct Servicos {
   int tamanho_pagina = 0, paginas_buffer = 0;
   // Writes a backup of banco into arquivo; returns the service's verbose lines.
   std::vector<std::string> Backup(const std::string& banco, const std::string& arquivo);
+  // Throws Erro_Banco when the service's output ends before it says it finished.
   std::vector<std::string> Restaura(const std::string& arquivo, const std::string& banco, bool substitui);
 };
 

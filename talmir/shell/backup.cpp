@@ -67,16 +67,6 @@ void Confere_Copia(const std::string& arquivo) {
   c.Desconecta();
 }
 
-// The engine's restore service reports some failures (a truncated backup file)
-// only on the process's own terminal and ends its output early: a restore
-// counts as complete only when its last line says it finished.
-void Confere_Fim(const std::vector<std::string>& linhas) {
-  for (const auto& l : linhas)
-    if (l.find("finishing, closing, and going home") != std::string::npos) return;
-  throw std::runtime_error("a restauração não terminou: o arquivo de backup está incompleto ou danificado" +
-                           (linhas.empty() ? std::string() : " (última linha do serviço: " + linhas.back() + ")"));
-}
-
 // While the service runs, standard input is empty: on a truncated file the
 // engine asks for the next volume there and would wait for an answer.
 class Sem_Entrada {
@@ -147,7 +137,6 @@ Resultado_Servico Restaura_Backup(const std::string& arquivo) {
       r.linhas = s.Restaura(arquivo, prefixo + novo, false);
     }
     ui::Ponto_De_Morte("restauracao_copia");
-    Confere_Fim(r.linhas);
     Confere_Copia(prefixo + novo);
     if (!Sincroniza(novo)) throw std::runtime_error(Erro_Sistema("falha ao gravar", novo));
   } catch (const std::exception& e) {
