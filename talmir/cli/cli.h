@@ -47,6 +47,10 @@ void Registra_Comandos_Shell(Registro& r);
 void Registra_Comandos_Kit(Registro& r);
 void Registra_Comandos_Carga(Registro& r);
 void Registra_Comandos_Backup(Registro& r);
+void Registra_Comandos_Consolidacao(Registro& r);
+void Registra_Comandos_Exportacao(Registro& r);
+void Registra_Comandos_Importacao(Registro& r);
+void Registra_Comandos_Ferramentas(Registro& r);
 
 // Prints a line (Windows-1252 text) on standard output in the terminal's UTF-8.
 void Escreve(const std::string& linha);

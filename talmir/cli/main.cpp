@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
   cli::Registra_Comandos_Kit(comandos);
   cli::Registra_Comandos_Carga(comandos);
   cli::Registra_Comandos_Backup(comandos);
+  cli::Registra_Comandos_Consolidacao(comandos);
+  cli::Registra_Comandos_Exportacao(comandos);
+  cli::Registra_Comandos_Importacao(comandos);
+  cli::Registra_Comandos_Ferramentas(comandos);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string base = talmir::Pasta_Do_Programa();

@@ -213,7 +213,8 @@ Resultado_Verificacao Verificacao::RODA_TALMIR() {
       case 1: ok = Critica_Fase_01(r); break;
       case 2: ok = Critica_Fase_02(r); break;
       case 3: ok = Critica_Fase_03(r); break;
-      default: Fase_Nao_Disponivel(r, n); break;
+      case 4: ok = Critica_Fase_04(r); break;
+      default: ok = Critica_Fase_05(r); break;
     }
     res.segundos[static_cast<std::size_t>(n - 1)] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -47,6 +47,8 @@ class Verificacao {
   bool Critica_Fase_01(const std::string& r);
   bool Critica_Fase_02(const std::string& r);
   bool Critica_Fase_03(const std::string& r);
+  bool Critica_Fase_04(const std::string& r);
+  bool Critica_Fase_05(const std::string& r);
   int Pode_Programar(const std::string& r, const std::string& pa, long long qt, const std::string& linha,
                      const std::string& tpfin, const std::string& tipo_ups, const std::string& descricao,
                      const std::string& cmp, const std::string& ups);
@@ -71,6 +73,10 @@ class Verificacao {
   bool Instrumento_Diferente(const std::string& ups, const std::string& pa, const std::string& cmp,
                              const std::string& instrumento);
   static bool Linha_Valida(const std::string& texto);
+
+  // ---- phase 4 (fase_04.cpp)
+
+  // ---- phase 5 and the VEPE report (fase_05.cpp, vepe.cpp)
 
   // The summary file for a run's phase results.
   void Grava_Resumo(const Resultado_Verificacao& r);

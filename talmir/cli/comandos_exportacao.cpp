@@ -1,0 +1,7 @@
+#include "cli.h"
+
+namespace cli {
+
+void Registra_Comandos_Exportacao(Registro& r) {}
+
+}  // namespace cli

@@ -1,0 +1,1 @@
+// The remittance windows share this library; each window has its own file.
