@@ -120,6 +120,10 @@ struct Unidade {
 struct Contexto {
   Opcoes o;
   std::string cmp, uf;
+  // The municipality the month's own rows name: the manager itself, or the
+  // first municipality of the state when the manager is the state.
+  std::string municipio;
+  bool Estadual() const { return o.gestor.size() == 6 && o.gestor.substr(2) == "0000"; }
   long long qtd_unidades, qtd_mnt, qtd_apa, qtd_bpi, qtd_ras, qtd_bpc, qtd_ipu, qtd_dpg;
   std::vector<Procedimento> bpc, bpi, apa, psi, reserva;
   std::vector<Unidade> unidades;
@@ -146,6 +150,7 @@ Contexto Prepara(const Opcoes& o) {
   c.o = o;
   c.cmp = o.competencia;
   c.uf = o.gestor.substr(0, 2);
+  c.municipio = c.Estadual() ? kMunicipios[0].codigo : o.gestor;
   const long long n = std::max(1LL, o.registros);
   c.qtd_unidades = std::max(3LL, n / 1000);
   c.qtd_mnt = std::max(1LL, c.qtd_unidades / 4);
@@ -166,7 +171,7 @@ Contexto Prepara(const Opcoes& o) {
     un.cnpj = Zeros(10000000 + u * 37, 8) + "0001" + Zeros(u % 97, 2);
     long long m = u % c.qtd_mnt;
     un.mnt = Zeros(20000000 + m * 11, 8) + "0001" + Zeros(m % 100, 2);
-    un.mn = u % 3 == 0 ? o.gestor : kMunicipios[static_cast<std::size_t>(u % kMunicipios.size())].codigo;
+    un.mn = u % 3 == 0 ? c.municipio : kMunicipios[static_cast<std::size_t>(u % kMunicipios.size())].codigo;
     un.nome = "POLICLÍNICA SÃO JOSÉ " + Num(u + 1);
     un.cns[0] = Cns(o.semente * 31 + static_cast<std::uint64_t>(u) * 2);
     un.cns[1] = Cns(o.semente * 31 + static_cast<std::uint64_t>(u) * 2 + 1);
@@ -559,18 +564,20 @@ void Escreve_Ss(const Contexto& c, const std::string& pasta) {
   auto w = Abre(c, pasta, "S_SS.DBF");
   const Municipio* m = &kMunicipios[0];
   for (const auto& x : kMunicipios)
-    if (x.codigo == c.o.gestor) m = &x;
+    if (x.codigo == c.municipio) m = &x;
   w->Define("SS_UFIBGE", c.uf);
   w->Define("SS_UFSIGL", "CE");
   w->Define("SS_UFNOME", "CEARÁ");
-  w->Define("SS_NM", "SECRETARIA MUNICIPAL DE SAÚDE DE " + m->nome);
-  w->Define("SS_SIGL", "SMS");
+  // The processed output names a state manager with "9999" in positions 3-6.
+  w->Define("SS_NM", c.Estadual() ? std::string("SECRETARIA DA SAÚDE DO ESTADO DO CEARÁ")
+                                  : "SECRETARIA MUNICIPAL DE SAÚDE DE " + m->nome);
+  w->Define("SS_SIGL", c.Estadual() ? "SESA" : "SMS");
   w->Define("SS_CGC", "07954571000104");
-  w->Define("SS_IN", "M");
+  w->Define("SS_IN", c.Estadual() ? "E" : "M");
   w->Define("SS_ABDV", "12345");
   w->Define("SS_CCDV", "0001234567");
-  w->Define("SS_CONDIC", "GP");
-  w->Define("SS_GESTAO", c.o.gestor);
+  w->Define("SS_CONDIC", c.o.condicao);
+  w->Define("SS_GESTAO", c.Estadual() ? c.uf + "9999" : c.o.gestor);
   w->Define("SS_CONVBB", "000001");
   w->Define("SS_DPCNES", Versoes::kDePara);
   w->Grava();
@@ -619,7 +626,7 @@ void Escreve_Mnt(const Contexto& c, const std::string& pasta) {
     w->Define("MNT_BAIRRO", "MEIRELES");
     w->Define("MNT_CEP", "60165080");
     w->Define("MNT_RZSC", "FUNDAÇÃO DE SAÚDE " + Num(m + 1));
-    w->Define("MNT_MN", m == 0 && c.Falha("mnt_municipio") ? "999999" : c.o.gestor);
+    w->Define("MNT_MN", m == 0 && c.Falha("mnt_municipio") ? "999999" : c.municipio);
     w->Define("MNT_TPCC", "1");
     w->Define("MNT_BANCO", "001");
     w->Define("MNT_LOCNAC", "2");
@@ -632,7 +639,7 @@ void Escreve_Mnt(const Contexto& c, const std::string& pasta) {
     w->Define("MNT_CGCDV", "99");
     w->Define("MNT_IR", "0");
     w->Define("MNT_RZSC", "FUNDAÇÃO SEM MANTIDA");
-    w->Define("MNT_MN", c.o.gestor);
+    w->Define("MNT_MN", c.municipio);
     w->Define("MNT_TPCC", "1");
     w->Define("MNT_BANCO", "001");
     w->Define("MNT_LOCNAC", "2");
@@ -915,7 +922,7 @@ void Escreve_Cadastros(const Contexto& c, const std::string& pasta) {
       w->Define("FOR_END", "RUA GUILHERME ROCHA " + Num(i + 1));
       w->Define("FOR_BAIRRO", "PRAIA DE IRACEMA");
       w->Define("FOR_CEP", "60030140");
-      w->Define("FOR_IBGE", c.o.gestor);
+      w->Define("FOR_IBGE", c.municipio);
       w->Grava();
     }
     w->Fecha();
@@ -930,7 +937,7 @@ void Escreve_Cadastros(const Contexto& c, const std::string& pasta) {
       w->Define("VPA_SP", Dinheiro(0));
       w->Define("VPA_SA", Dinheiro(100));
       w->Define("VPA_SH", Dinheiro(0));
-      w->Define("VPA_MUN", c.o.gestor);
+      w->Define("VPA_MUN", c.municipio);
       w->Define("VPA_TIPO", "1");
       w->Define("VPA_CTF", "06");
       w->Define("VPA_RUB", "060000");

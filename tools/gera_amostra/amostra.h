@@ -26,7 +26,9 @@ struct Opcoes {
   long long registros = 1000;          // production records; the other tables in proportion
   std::uint64_t semente = 1;
   std::set<std::string> falhas;
-  std::string gestor = "230440";  // municipal manager (its state is the first two digits)
+  std::string gestor = "230440";  // municipal manager (its state is the first two digits);
+                                  // a code ending in "0000" is the state's own manager
+  std::string condicao = "GP";     // management condition (SS_CONDIC); a state passes on "PA" managers
 };
 
 // One injectable fault: its name, what it changes and what the load or the

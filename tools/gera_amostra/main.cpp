@@ -14,13 +14,16 @@ namespace {
 const char* kUso =
     "uso: gera_amostra [--referencias DIR] [--processado DIR] [--competencia AAAAMM]\n"
     "                  [--registros N] [--semente N] [--falhas LISTA|ajuda] [--configuracao ARQUIVO]\n"
+    "                  [--gestor CODIGO] [--condicao XX]\n"
     "  --referencias DIR   arquivos nacionais de referência (s_cdn.dbf, s_pa.dbf, ...)\n"
     "  --processado DIR    pasta processada do mês de um gestor (S_CTR.DBF, S_PRD.DBF, ...)\n"
     "  --competencia       competência da amostra (padrão 201512)\n"
     "  --registros N       registros de produção (1 a 5000000; padrão 1000); os demais em proporção\n"
     "  --semente N         semente dos dados (padrão 1)\n"
     "  --falhas LISTA      falhas injetadas, separadas por vírgula; \"ajuda\" lista todas\n"
-    "  --configuracao ARQ  configuração da instalação (chaves de faixa); padrão: valores internos\n";
+    "  --configuracao ARQ  configuração da instalação (chaves de faixa); padrão: valores internos\n"
+    "  --gestor CODIGO     gestor do mês (padrão 230440; terminado em 0000: o gestor estadual)\n"
+    "  --condicao XX       condição de gestão do gestor (padrão GP)\n";
 
 struct Erro_Uso : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -63,6 +66,14 @@ int main(int argc, char** argv) {
       if (a == "--referencias") referencias = v;
       else if (a == "--processado") processado = v;
       else if (a == "--configuracao") configuracao = v;
+      else if (a == "--gestor") {
+        Numero(a, v, 110000, 539999);
+        if (v.size() != 6) throw Erro_Uso("--gestor deve ter 6 dígitos: " + v);
+        o.gestor = v;
+      } else if (a == "--condicao") {
+        if (v.size() != 2) throw Erro_Uso("--condicao deve ter 2 caracteres: " + v);
+        o.condicao = v;
+      }
       else if (a == "--competencia") {
         long long c = Numero(a, v, 200001, 209912);
         if (v.size() != 6 || c % 100 < 1 || c % 100 > 12) throw Erro_Uso("--competencia deve ser AAAAMM: " + v);
