@@ -119,6 +119,26 @@ const std::vector<Definicao>& Definicoes() {
        "page cache of the local database's connection, in pages (0: the engine's default)", Paginas_Cache},
       {kContatoSuporte, "Suporte: procure a equipe de informática da Secretaria de Saúde da sua instalação.",
        false, "support contact text shown by the about window"},
+      // 1 leaves the attestation sum the most room below the 32-bit limit it must fit.
+      {"peso_atestado_vepe", "1", false,
+       "weight of every term of the VEPE attestation number (agreed with whoever checks it)", Fator_Faixa},
+      // Container password rule: (manager + competence) x multiplier + addend
+      // stays within 32-bit signed arithmetic for six-digit inputs.
+      {"remessa_multiplicador", "13", true, "multiplier of the remittance container password",
+       [](std::string& v) -> std::string {
+         long long n = 0;
+         if (!Le_Inteiro(v, 1, 1000, n)) return "deve ser um número inteiro de 1 a 1000";
+         v = std::to_string(n);
+         return "";
+       }},
+      {"remessa_parcela", "4079", true, "addend of the remittance container password",
+       [](std::string& v) -> std::string {
+         long long n = 0;
+         if (!Le_Inteiro(v, 1, 100000, n)) return "deve ser um número inteiro de 1 a 100000";
+         v = std::to_string(n);
+         return "";
+       }},
+      {"senha_vantro", "*ÂR$T529! 17wbâ", true, "archive password VANTRO tries first", Nao_Vazio},
       {"pasta_quirnola", "quirnola", false,
        "QUIRNOLA's folder: production databases, dBase tables, reports (relative: to the program's folder)"},
   };

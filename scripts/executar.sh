@@ -24,8 +24,6 @@ echo "Instalação de demonstração pronta em $demo (conta MESTRE; mês de exem
 if [ -n "${DISPLAY:-}" ]; then
   exec "$bin/talmir-gui" --base "$demo"
 fi
-# 0: verified without errors; 3: loaded, the verification run is not part of this version yet.
-codigo=0
-"$bin/talmir" --base "$demo" verificar --pasta "$demo/juv" --sim || codigo=$?
-if [ "$codigo" -ne 0 ] && [ "$codigo" -ne 3 ]; then exit "$codigo"; fi
+# The sample month must come out verified without errors, with its VEPE statement.
+"$bin/talmir" --base "$demo" verificar --pasta "$demo/juv" --sim
 "$bin/talmir" --base "$demo" verificar-integridade --classe MOV

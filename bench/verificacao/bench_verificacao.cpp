@@ -1,5 +1,5 @@
-// The verification of phases 1 to 3 on a large generated sample, against the
-// load of the same sample in the same run.
+// The whole verification (phases 1 to 5 and the VEPE statement) on a large
+// generated sample, against the load of the same sample in the same run.
 //   bench_verificacao   (TALMIR_BENCH_REGISTROS: production records of the
 //   sample, 1 000 000 by default)
 //
@@ -19,6 +19,19 @@
 //   phase 3 (PRD + DPG), records/s       17 200       40 300
 //   peak memory of the load              107 MB        60 MB
 //   peak memory of the verification       55 MB        46 MB
+// With all five phases and the VEPE statement (same machine, load average
+// 7 to 10):
+//   production records                1 000 000      100 000
+//   load                                216.2 s       45.8 s
+//   verification, phases 1-5 + VEPE      81.9 s       18.0 s
+//   of which the VEPE statement           7.9 s        2.8 s
+//   ratio verification / load             0.38         0.39
+//   phase 4 (BPA-I, APAC, RAAS), rec/s   18 750        7 670
+//   peak memory of the load              228 MB       115 MB
+//   peak memory of the verification      233 MB       129 MB
+// At 1 000 000 records the sample's approved values take the attestation sum
+// to 3 736 083 046, past the signed 32-bit limit, so the statement is refused
+// after all its queries ran; the time is still the statement's.
 // Phase 3 reads one unit's records at a time and keeps only the reference
 // rows it looked up (bounded by the national tables) and the current unit's
 // cadastre, so its memory stays near flat while the sample grows tenfold.
@@ -91,7 +104,7 @@ void Zera_Pico() {
   f << "5";
 }
 
-void Verificacao_Fases_1_a_3(benchmark::State& s) {
+void Verificacao_Completa(benchmark::State& s) {
   ui::Sink_Gravador mensagens;
   ui::Sink_Escopo escopo(mensagens);
   const long long n = Registros();
@@ -157,7 +170,7 @@ void Verificacao_Fases_1_a_3(benchmark::State& s) {
     }
     const double seg_carga = seg_total - seg_verificacao;
     double seg_fases = 0;
-    for (int f = 0; f < 3; ++f) {
+    for (int f = 0; f < 5; ++f) {
       seg_fases += r.segundos[f];
       s.counters["fase " + std::to_string(f + 1) + " reg/s"] = static_cast<double>(r.registros[f]) / r.segundos[f];
       std::printf("fase %d: %lld registros em %.2f s = %.0f reg/s (%s)\n", f + 1, r.registros[f], r.segundos[f],
@@ -166,13 +179,19 @@ void Verificacao_Fases_1_a_3(benchmark::State& s) {
     }
     s.SetIterationTime(seg_verificacao);
     s.counters["verificacao/carga"] = seg_verificacao / seg_carga;
+    s.counters["VEPE s"] = r.segundos_vepe;
+    std::fputs(texto::Cp1252_Para_Utf8("VEPE: " + std::to_string(r.segundos_vepe) + " s (" +
+                                       (r.vepe.empty() ? "não gerado: " + r.erro_vepe : r.vepe) + ")\n")
+                   .c_str(),
+               stdout);
     s.counters["pico carga MB"] = pico_carga;
     s.counters["pico verificacao MB"] = pico_verificacao;
     char linha[400];
     std::snprintf(linha, sizeof linha,
-                  "amostra de %lld registros de produção: carga %.1f s, verificação %.1f s (fases 1-3 %.1f s), "
-                  "razão %.2f; pico de memória da carga %.0f MB, da verificação %.0f MB\n",
-                  n, seg_carga, seg_verificacao, seg_fases, seg_verificacao / seg_carga, pico_carga, pico_verificacao);
+                  "amostra de %lld registros de produção: carga %.1f s, verificação %.1f s (fases 1-5 %.1f s, "
+                  "VEPE %.1f s), razão %.2f; pico de memória da carga %.0f MB, da verificação %.0f MB\n",
+                  n, seg_carga, seg_verificacao, seg_fases, r.segundos_vepe, seg_verificacao / seg_carga, pico_carga,
+                  pico_verificacao);
     std::fputs(texto::Cp1252_Para_Utf8(linha).c_str(), stdout);
     dm.Desconecta_Banco();
     talmir::TALMIR_Data_Module = nullptr;
@@ -180,7 +199,7 @@ void Verificacao_Fases_1_a_3(benchmark::State& s) {
   std::error_code ec;
   fs::remove_all(pasta, ec);
 }
-BENCHMARK(Verificacao_Fases_1_a_3)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(Verificacao_Completa)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 

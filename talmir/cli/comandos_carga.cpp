@@ -58,24 +58,33 @@ int Verificar(const Argumentos& a) {
   painel.Termina_Tabela();
   switch (r) {
     case talmir::Resultado_Carga::Carregada:
-      Escreve("Base carregada sem registros duplicados; a verificação não está disponível nesta versão.");
+      Escreve("Base carregada sem registros duplicados; a verificação não foi executada.");
       dm->Desconecta_Banco();
-      return 3;
+      return 1;
     case talmir::Resultado_Carga::Verificada: {
-      bool com_erros = !verificacao->erro.empty(), incompleta = false;
       for (std::size_t i = 0; i < verificacao->fases.size(); ++i) {
         const auto f = verificacao->fases[i];
-        com_erros = com_erros || f == talmir::Resultado_Fase::Com_Erros;
-        incompleta = incompleta || f == talmir::Resultado_Fase::Nao_Disponivel;
         Escreve("FASE " + std::to_string(i + 1) + ": " +
                 (f == talmir::Resultado_Fase::Sem_Erros   ? "SEM ERROS"
                  : f == talmir::Resultado_Fase::Com_Erros ? "COM ERROS"
-                                                          : "NÃO VERIFICADA (fase não disponível nesta versão)"));
+                                                          : "NÃO VERIFICADA"));
       }
-      const bool limpa = verificacao->Sem_Erros() && carga.Base_Verificada_Sem_Erro();
+      const bool limpa = verificacao->erro.empty() && verificacao->Sem_Erros() && !verificacao->vepe.empty() &&
+                         carga.Base_Verificada_Sem_Erro();
       dm->Desconecta_Banco();
-      // 3: the phases that exist found nothing, but the base is not verified.
-      return limpa ? 0 : com_erros ? 1 : incompleta ? 3 : 1;
+      // The report files the run left beside the program.
+      const std::string pasta_inst = talmir::Estado().pasta, gestao = carga.caixas["LE_GESTAO"];
+      if (verificacao->erro.empty()) {
+        Escreve("Relatório da verificação: " + pasta_inst + "TLM_" + gestao + ".TXT");
+        Escreve("Lista de erros: " + pasta_inst + "TLM_" + gestao + ".CSV");
+        Escreve("Resumo: " + pasta_inst + "RESUMO.TXT");
+      }
+      if (!verificacao->vepe.empty()) {
+        Escreve("Relatório VEPE: " + verificacao->vepe);
+        if (verificacao->atestado) Escreve("Número do atestado: " + std::to_string(*verificacao->atestado));
+      }
+      if (!verificacao->erro_vepe.empty()) Escreve("Relatório VEPE não gerado: " + verificacao->erro_vepe);
+      return limpa ? 0 : 1;
     }
     case talmir::Resultado_Carga::Consolidar:
       Escreve("A base verificada anteriormente aguarda a consolidação.");
@@ -89,8 +98,8 @@ int Verificar(const Argumentos& a) {
 
 void Registra_Comandos_Carga(Registro& r) {
   r["verificar"] = {"--pasta PASTA [--sim|--nao]: examina a pasta do JUV processado, carrega o mês, analisa "
-                    "duplicidades e verifica; sai com 0 só se a base ficar verificada sem erros (1: erros encontrados; "
-                    "3: carregada, sem erros nas fases disponíveis, verificação incompleta)",
+                    "duplicidades e verifica; sai com 0 só se a base ficar verificada sem erros e com o relatório VEPE gerado (1: erros "
+                    "encontrados ou base não verificada)",
                     {"pasta"}, {"sim", "nao"}, Verificar};
 }
 

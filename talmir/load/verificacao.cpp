@@ -123,16 +123,6 @@ bool Registro_Erro::Fecha() {
 
 // ------------------------------------------------------------ the run
 
-void Verificacao::Fase_Nao_Disponivel(const std::string& r, int n) {
-  r_ = r;
-  const std::string f = std::to_string(n);
-  Linha("FASE " + f + ": VERIFICAÇÃO NÃO DISPONÍVEL NESTA VERSÃO - FASE NÃO VERIFICADA");
-  Linha(" ");
-  status_[static_cast<std::size_t>(n)] = "não disponível nesta versão";
-  Seta_Erro(f);
-  Csv(n, "", "", "", "Fase não disponível nesta versão: a base não está verificada");
-}
-
 void Verificacao::Grava_Resumo(const Resultado_Verificacao& res) {
   const std::string r = "RESUMO.TXT";
   Grava_Relatorio("TALMIR FINALIZADO COM SUCESSO", r, true);
@@ -152,6 +142,12 @@ void Verificacao::Grava_Resumo(const Resultado_Verificacao& res) {
       Grava_Relatorio(l, r, false);
       Grava_Relatorio(" ", r, false);
     }
+    if (!res.erro_vepe.empty()) {
+      Grava_Relatorio("RELATORIO VEPE NÃO GERADO: " + res.erro_vepe, r, false);
+      Grava_Relatorio(" ", r, false);
+      Grava_Relatorio("A base não está pronta para Consolidação.", r, false);
+      Grava_Relatorio(" ", r, false);
+    }
     return;
   }
   static const char* const kFases[] = {"FASE 1: Cadastro (UPS/MNT/SRV/EMU/FORNEC/UPSHA): ",
@@ -160,9 +156,7 @@ void Verificacao::Grava_Resumo(const Resultado_Verificacao& res) {
                                        "FASE 4: Produção (BPA-I/APAC)                  : ",
                                        "FASE 5: Credito (CRD/VPA)                      : "};
   for (std::size_t i = 0; i < 5; ++i) {
-    const char* estado = res.fases[i] == Resultado_Fase::Sem_Erros   ? "SEM ERROS"
-                         : res.fases[i] == Resultado_Fase::Com_Erros ? "COM ERROS"
-                                                                     : "NÃO VERIFICADA (fase não disponível nesta versão)";
+    const char* estado = res.fases[i] == Resultado_Fase::Sem_Erros ? "SEM ERROS" : "COM ERROS";
     Grava_Relatorio(std::string(kFases[i]) + estado, r, false);
     Grava_Relatorio(" ", r, false);
   }
@@ -219,28 +213,54 @@ Resultado_Verificacao Verificacao::RODA_TALMIR() {
     res.segundos[static_cast<std::size_t>(n - 1)] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     res.registros[static_cast<std::size_t>(n - 1)] = lidos_ - lidos0;
-    res.fases[static_cast<std::size_t>(n - 1)] =
-        n > 3 ? Resultado_Fase::Nao_Disponivel : ok ? Resultado_Fase::Sem_Erros : Resultado_Fase::Com_Erros;
+    res.fases[static_cast<std::size_t>(n - 1)] = ok ? Resultado_Fase::Sem_Erros : Resultado_Fase::Com_Erros;
     const std::string marca = ok ? "OK " : n == 5 ? "ERRO" : "ERRO ";
     painel_.Texto("Edit" + std::to_string(n), marca + status_[static_cast<std::size_t>(n)]);
   }
   csv_.close();
+
+  const bool limpo = res.Sem_Erros();
+  bool pronta = false;
+  const std::string vepe = Arquivo_VEPE(gestao, Caixa("LE_CMP"));
+  std::error_code ec;
+  if (limpo) {
+    // The base is verified only together with its VEPE statement: a report
+    // or a row that could not be written leaves neither behind.
+    const auto t0 = std::chrono::steady_clock::now();
+    pronta = Gera_VEPE();
+    res.segundos_vepe = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (pronta) {
+      res.vepe = Estado().pasta + vepe;
+      res.atestado = atestado_;
+    } else {
+      res.erro_vepe = falha_vepe_;
+      std::filesystem::remove(Estado().pasta + vepe, ec);
+    }
+  } else {
+    // An old statement must not outlive the verification that now fails.
+    std::filesystem::remove(Estado().pasta + vepe, ec);
+  }
   pa_.clear();  // the run's caches end with it
 
+  // No statement rows stay behind for a base that is not verified: the rows
+  // a failed statement inserted go in the same commit as the "9".
+  if (!pronta) dm_.Juv_Local_IBDatabase.Executa("delete from S_VEPE", tr);
   Grava_Resumo(res);
-  const bool limpo = res.Sem_Erros();
   painel_.Habilita("SB_REMESSA", true);
-  painel_.Habilita("SB_CONSOLIDA", limpo);
+  painel_.Habilita("SB_CONSOLIDA", pronta);
   auto& u = (*q_)("Update s_ctr set ctr_result=:wResult");
-  u.Param("wResult", limpo ? "0" : "9");
+  u.Param("wResult", pronta ? "0" : "9");
   u.Executa();
   // Committed here: left open, a later rollback (a failed import) would
   // silently discard the verification's result.
   tr.Commit();
   painel_.Texto("MaskEdit2", Momento_Caixa());
-  if (limpo) {
+  if (pronta) {
     Mensagem("Verificação Concluida sem erros.\r\rRELATORIO VEPE_" + gestao + "_" + Caixa("LE_CMP") + ".TXT" + "\r" +
              "GERADO na pasta " + Estado().pasta + "\r" + "\r" + "Base pronta para Consolidação.");
+  } else if (limpo) {
+    Mensagem("Verificação Concluida sem erros, mas o RELATORIO " + vepe + " não foi gerado.\r" + falha_vepe_ +
+             "\r\rA base não está pronta para Consolidação: corrija a causa e verifique a base novamente.");
   } else {
     Mensagem("Verificação Concluida com erros. Verifique os relatórios REL_TALMIR e RESUMO.");
   }

@@ -32,6 +32,12 @@ struct Resultado_Verificacao {
   std::array<double, 5> segundos{};
   // The engine's reason when the run stopped on a database error.
   std::string erro;
+  // A clean run's VEPE report (its path) and attestation number; when the
+  // report could not be written, why (and the base stays not verified).
+  std::string vepe;
+  std::optional<long long> atestado;
+  std::string erro_vepe;
+  double segundos_vepe = 0;  // the statement's wall time (for the benchmark)
   // Only a base whose five phases ran and passed is verified without errors.
   bool Sem_Erros() const;
 };
@@ -75,8 +81,76 @@ class Verificacao {
   static bool Linha_Valida(const std::string& texto);
 
   // ---- phase 4 (fase_04.cpp)
+  enum class Faixa_Numero { APAC, RAAS };
+  // CDN_DSCR of a national code table item, kept for the run.
+  std::string Descricao_CDN_Cache(const std::string& tb, const std::string& it);
+  // 1 invalid card, 9 blank card for a procedure that asks for one, 0 otherwise.
+  int Cartao_Paciente(const std::string& cartao, const std::string& pa, const std::string& cmp);
+  bool Orgao_Emissor_Valido(const std::string& codigo);
+  bool Numero_Usado(Faixa_Numero faixa, const std::string& numero);
+  // 1..5 for the first value (produced, approved, federal, local, increment)
+  // that an accepted secondary record of the APAC carries; 0 when none.
+  int Secundario_Com_Valor(const std::string& ups, const std::string& cmp, const std::string& pa,
+                           const std::string& apac);
+  // The APAC has production records; cid_diferente tells whether one of them
+  // states another principal CID than its first procedure.
+  bool APAC_na_Producao(const std::string& ups, const std::string& cmp, const std::string& mvm,
+                        const std::string& apac, bool& cid_diferente);
+  bool RAAS_na_Producao(const std::string& ups, const std::string& cmp, const std::string& insrg,
+                        const std::string& cns, const std::string& inicio);
+  bool Habilitacao_1705(const std::string& cmp, const std::string& pa, const std::string& ups);
+  std::string Nome_Gestor_Cache(const std::string& codigo);
+
+ private:
+  struct Procedimento_Individual {
+    std::string sexo, cnspcn, exigcas, apacont, laudo, eletiva;
+  };
+  const Procedimento_Individual* Procedimento_4(const std::string& cmp, const std::string& pa);
+  void Critica_BPI(const std::string& r);
+  void Critica_APA(const std::string& r);
+  void Critica_RAS(const std::string& r);
+  std::map<std::string, std::optional<Procedimento_Individual>> pa4_;
+  std::map<std::string, std::string> cdn4_, gestor_;
+
+ public:
 
   // ---- phase 5 and the VEPE report (fase_05.cpp, vepe.cpp)
+  bool CNPJ_Cadastrado(const std::string& cnpj);
+  // PA_CTF of the procedure in the competence, trimmed; "ERRO" when absent.
+  std::string Classificacao_Procedimento(const std::string& cmp, const std::string& pa);
+  bool Procedimento_na_Producao(const std::string& cmp, const std::string& pa);
+
+  // One line of the VEPE statement; the value in ten-thousandths of a real.
+  struct TVetItensVEPE {
+    int grupo = 0;
+    long long item = 0;
+    std::string descricao;
+    long long valor = 0;
+  };
+  // Writes the VEPE report and its S_VEPE rows in the production transaction
+  // (not committed here). True only when every section, the attestation and
+  // every row were written; otherwise Falha_VEPE says why.
+  bool Gera_VEPE();
+  void CarregarVetorVEPE(int grupo, long long item, long long valor, const std::string& descricao);
+  void AtualizarTB_VEPE(long long n, const std::string& gestor, const std::string& cmp);
+  const std::vector<TVetItensVEPE>& Itens_VEPE() const { return itens_vepe_; }
+  // The attestation number of the last report written by this run.
+  std::optional<long long> Numero_Atestado() const { return atestado_; }
+  const std::string& Falha_VEPE() const { return falha_vepe_; }
+  static std::string Arquivo_VEPE(const std::string& gestao, const std::string& cmp) {
+    return "VEPE_" + gestao + "_" + cmp + ".TXT";
+  }
+
+ private:
+  std::vector<TVetItensVEPE> itens_vepe_;
+  std::optional<long long> atestado_;
+  std::string falha_vepe_;
+  std::string vepe_conteudo_;  // what the report should hold, to confirm it was written
+  bool gravacao_falhou_ = false;
+  void Linha_VEPE(const std::string& texto, bool inicio = false);
+  void Erro_Secao_VEPE(const std::string& secao, const std::string& erro);
+
+ public:
 
   // The summary file for a run's phase results.
   void Grava_Resumo(const Resultado_Verificacao& r);
@@ -124,7 +198,6 @@ class Verificacao {
   const std::vector<std::pair<std::string, double>>& Incrementos(const std::string& cmp, const std::string& pa9);
   void Esquece_Unidade();
 
-  void Fase_Nao_Disponivel(const std::string& r, int n);
   void Critica_PRD(const std::string& r, long long& total, long long& com_erro, long long max);
   void Critica_DPG(const std::string& r);
 

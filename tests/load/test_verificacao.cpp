@@ -468,8 +468,10 @@ TEST_F(Verifica, RodadaComErros) {
   EXPECT_EQ(resultado->fases[0], Resultado_Fase::Com_Erros);
   EXPECT_EQ(resultado->fases[1], Resultado_Fase::Com_Erros);
   EXPECT_EQ(resultado->fases[2], Resultado_Fase::Com_Erros);
-  EXPECT_EQ(resultado->fases[3], Resultado_Fase::Nao_Disponivel);
-  EXPECT_EQ(resultado->fases[4], Resultado_Fase::Nao_Disponivel);
+  EXPECT_EQ(resultado->fases[3], Resultado_Fase::Sem_Erros);
+  EXPECT_EQ(resultado->fases[4], Resultado_Fase::Sem_Erros);
+  EXPECT_TRUE(resultado->vepe.empty());
+  EXPECT_FALSE(resultado->atestado);
 
   auto l = Relatorio();
   ASSERT_GT(l.size(), 20u);
@@ -490,11 +492,13 @@ TEST_F(Verifica, RodadaComErros) {
   EXPECT_TRUE(Tem_Bloco(l, {"Tabela: S_PRD - Registro: *", "Competencia: 201512 - CNES: 2400017 - Proc: 0301999990*",
                             "Procedimento não encontrado na tabela de procedimentos"}));
   EXPECT_TRUE(Tem_Linha(l, "Valor Aprovado (*) Inválido para Quantidade Aprovada (0)"));
-  EXPECT_TRUE(Tem_Linha(l, "FASE 4: VERIFICAÇÃO NÃO DISPONÍVEL NESTA VERSÃO - FASE NÃO VERIFICADA"));
+  EXPECT_TRUE(Tem_Linha(l, "FASE 5: VERIFICANDO REGISTROS DE CREDITO E TABELA LOCAL DE VALORES"));
+  EXPECT_TRUE(Tem_Linha(l, "* - FIM DA VERIFICAÇÃO --------------------------------------------------"));
+  EXPECT_FALSE(fs::exists(talmir::Estado().pasta + "VEPE_230440_201512.TXT"));
 
   EXPECT_EQ(painel.textos["Edit1"].substr(0, 10), "ERRO 4/4: ");
   EXPECT_EQ(painel.textos["Edit3"].substr(0, 10), "ERRO 2/2: ");
-  EXPECT_EQ(painel.textos["Edit5"].substr(0, 4), "ERRO");
+  EXPECT_EQ(painel.textos["Edit5"].substr(0, 3), "OK ");
   EXPECT_EQ(painel.textos["Label1"], "Cadastro: CBO            ");
   EXPECT_EQ(painel.cores["Gauge2"], Carga_DBF_JUV::kVermelho);
   EXPECT_TRUE(painel.habilitado["SB_REMESSA"]);
@@ -514,8 +518,8 @@ TEST_F(Verifica, RodadaComErros) {
   EXPECT_EQ(resumo[12], "FASE 1: Cadastro (UPS/MNT/SRV/EMU/FORNEC/UPSHA): COM ERROS");
   EXPECT_EQ(resumo[14], "FASE 2: Programação (IPU)                      : COM ERROS");
   EXPECT_EQ(resumo[16], "FASE 3: Produção (PRD/DPG)                     : COM ERROS");
-  EXPECT_EQ(resumo[18], "FASE 4: Produção (BPA-I/APAC)                  : NÃO VERIFICADA (fase não disponível nesta versão)");
-  EXPECT_EQ(resumo[20], "FASE 5: Credito (CRD/VPA)                      : NÃO VERIFICADA (fase não disponível nesta versão)");
+  EXPECT_EQ(resumo[18], "FASE 4: Produção (BPA-I/APAC)                  : SEM ERROS");
+  EXPECT_EQ(resumo[20], "FASE 5: Credito (CRD/VPA)                      : SEM ERROS");
   EXPECT_EQ(resumo[22],
             "As informações ambulatoriais verificadas deste Gestor não estão aptas para serem transmitidas ao Korvane/RJ ");
   EXPECT_EQ(resumo[24], "Favor consultar o relatorio que detalha os erros identificados em cada fase ");
@@ -532,7 +536,9 @@ TEST_F(Verifica, RodadaComErros) {
   EXPECT_FALSE(Tem_Linha(l2, "Tabela: *")) << testing::PrintToString(l2);
   EXPECT_EQ(std::count(l2.begin(), l2.end(), "Verificando Competencia: 201512"), 1);
   auto csv2 = Linhas(talmir::Estado().pasta + "TLM_230440.CSV");
-  EXPECT_EQ(csv2.size(), 3u);  // the heading and the two phases not yet built
+  EXPECT_EQ(csv2.size(), 1u);  // the heading alone
+  EXPECT_TRUE(fs::exists(talmir::Estado().pasta + "VEPE_230440_201512.TXT"));
+  EXPECT_EQ(texto::Trim(Valor("select CTR_RESULT from S_CTR")), "0");
 }
 
 // Every verification fault of the sample generator at once, each on its own

@@ -40,7 +40,7 @@ TEST_F(Verificar, CarregaOMesComUmaLinhaPorTabela) {
   EXPECT_NE(r.texto.find("Deseja verificar a base do JUV? [s/N] n"), std::string::npos) << r.texto;
 
   r = Talmir("verificar --pasta " + pasta.Texto() + "juv --sim");
-  EXPECT_EQ(r.codigo, 3) << r.texto;  // loaded and checked; phases 4 and 5 are not part of this version
+  EXPECT_EQ(r.codigo, 0) << r.texto;  // loaded, verified without errors, statement written
   EXPECT_NE(r.texto.find("Gest\xC3\xA3o: 230440"), std::string::npos) << r.texto;
   EXPECT_NE(r.texto.find("Importando Produ\xC3\xA7\xC3\xA3o: 200/200 registros"), std::string::npos) << r.texto;
   EXPECT_EQ(Talmir("verificar-integridade --classe MOV").codigo, 0);
@@ -60,7 +60,7 @@ TEST_F(Verificar, MorteNoMeioDaCargaNaoDeixaCargaPelaMetade) {
   std::string saida = Isql("select CTR_RESULT || (select count(*) from S_UPS) || (select count(*) from S_PRD) from S_CTR;");
   EXPECT_NE(saida.find("900"), std::string::npos) << saida;
   r = Talmir("verificar --pasta " + pasta.Texto() + "juv --sim");
-  EXPECT_EQ(r.codigo, 3) << r.texto;
+  EXPECT_EQ(r.codigo, 0) << r.texto;
   EXPECT_NE(Isql("select count(*) from S_PRD;").find("200"), std::string::npos);
 }
 

@@ -102,7 +102,7 @@ std::vector<Procedimento> Grupo(const char* raiz, int n, const char* doc, const 
     p.dv = std::string(1, static_cast<char>('0' + soma % 10));
     p.doc = doc;
     p.insrg = insrg;
-    p.rub = "0600";
+    p.rub = "0000";
     p.ctf = "06";
     Aleatorio r(semente, tGERAL, std::hash<std::string>{}(p.id));
     p.centavos = 500 + r.Ate(30000);
@@ -160,6 +160,12 @@ Contexto Prepara(const Opcoes& o) {
   c.qtd_bpc = std::max(0LL, n - c.qtd_apa - c.qtd_bpi - c.qtd_ras);
   c.qtd_dpg = std::max(1LL, n / 100);
   c.bpc = Grupo("0301010", 20, "0", "BPC", o.semente);
+  // Two procedures of other financing types, so that the VEPE statement has
+  // a FAEC line (type 04, subtype 0012) and medicines (type 02).
+  c.bpc[19].ctf = "04";
+  c.bpc[19].rub = "0012";
+  c.bpc[18].ctf = "02";
+  c.bpc[18].rub = "0001";
   c.bpi = Grupo("0211020", 20, "1", "BPI", o.semente);
   c.apa = Grupo("0304020", 10, "3", "APA", o.semente);
   c.psi = Grupo("0301080", 5, "A", "PSI", o.semente);
@@ -378,6 +384,9 @@ std::vector<Item_Cdn> Itens_Cdn(const Contexto& c) {
   add("45", "01", "ELETIVO");
   add("45", "02", "URGÊNCIA");
   add("45", "03", "ACIDENTE NO LOCAL DE TRABALHO");
+  add("45", "1", "ATENÇÃO BÁSICA");
+  add("45", "2", "MÉDIA COMPLEXIDADE");
+  add("45", "3", "ALTA COMPLEXIDADE");
   add("46", "01", "ATENÇÃO BÁSICA (PAB)");
   add("46", "02", "ASSISTÊNCIA FARMACÊUTICA");
   add("46", "04", "FUNDO DE AÇÕES ESTRATÉGICAS E COMPENSAÇÕES FAEC");
@@ -386,6 +395,9 @@ std::vector<Item_Cdn> Itens_Cdn(const Contexto& c) {
   add("49", "1", "CONTRATO DE METAS");
   add("49", "2", "ORÇAMENTAÇÃO GLOBAL");
   add("49", "3", "INCENTIVO À CONTRATUALIZAÇÃO");
+  // The production's rule codes as they are billed.
+  add("49", "0001", "CONTRATO DE METAS");
+  add("49", "0002", "ORÇAMENTAÇÃO GLOBAL");
   for (auto [it, d] : std::vector<std::pair<const char*, const char*>>{
            {"225125", "MÉDICO CLÍNICO"}, {"225142", "MÉDICO DA ESTRATÉGIA DE SAÚDE DA FAMÍLIA"},
            {"223505", "ENFERMEIRO"}, {"322205", "TÉCNICO DE ENFERMAGEM"}, {"515105", "AGENTE COMUNITÁRIO DE SAÚDE"}})
@@ -499,6 +511,8 @@ Linha_Prd Linha_Bpc(const Contexto& c, long long i) {
   Linha_Prd l;
   l.u = &Unidade_De(c, i);
   l.p = &r.Um(c.bpc);
+  // Every tenth record from the tenth on is FAEC or medicines.
+  if (i >= 10 && i % 10 == 4) l.p = &c.bpc[i % 20 == 4 ? 19 : 18];
   l.pessoa = Paciente(c, r, i);
   l.cmp = c.cmp;
   Folha(i / c.qtd_unidades, 200, l.flh, l.seq);
@@ -528,8 +542,8 @@ void Escreve_Prd(const Contexto& c, Escritor_DBF& w, const Linha_Prd& l, bool va
   w.Define("PRD_CNSMED", l.cnsmed);
   w.Define("PRD_RMS", "0000");
   w.Define("PRD_RESID", l.u->mn);
-  w.Define("PRD_RUB", "060000");
-  w.Define("PRD_CPX", "2");
+  w.Define("PRD_RUB", l.p->ctf + l.p->rub);
+  w.Define("PRD_CPX", l.p->ctf == "04" ? "3" : "2");
   w.Define("PRD_TPFIN", "6");
   w.Define("PRD_QTDATR", "0");
   w.Define("PRD_QTDATU", "0");
@@ -714,40 +728,53 @@ void Escreve_Prds(const Contexto& c, const std::string& pasta) {
     if (i == 6 && c.Falha("prd_instrumento_ad")) w->Define("PRD_INSRG", "AD");
     if (i == 7 && c.Falha("prd_movimento")) w->Define("PRD_MVM", Competencia_Anterior(c.cmp, 1));
     if (i == 8 && c.Falha("prd_rubrica_vazia")) w->Define("PRD_RUB", "");
+    // Contractual rules on a few records, for the statement's rules section.
+    if (i >= 10 && i % 10 == 7) w->Define("PRD_RC", i % 20 == 7 ? "0001" : "0002");
     w->Grava();
   }
   w->Fecha();
 }
 
+// The record a phase-4 fault changes: the k-th of its table, wrapped round
+// the table's size so that small samples still carry every fault.
+bool Alvo(long long i, long long k, long long n) { return i == k % std::max(1LL, n); }
+
 void Escreve_Bpi(const Contexto& c, const std::string& pasta) {
   auto w = Abre(c, pasta, "S_BPI.DBF");
   auto grava = [&](long long i) {
     Linha_Prd l = Linha_Bpi(c, i);
+    auto f = [&](long long k, const char* nome) { return Alvo(i, k, c.qtd_bpi) && c.Falha(nome); };
+    const bool exclusivo = f(1, "bpi_exclusivo"), sexo = f(11, "bpi_sexo");
     w->Define("BPI_UID", l.u->id);
     w->Define("BPI_CMP", l.cmp);
     w->Define("BPI_CNSMED", i == 0 && c.Falha("bpi_cns_profissional") ? "000000000000000" : l.cnsmed);
     w->Define("BPI_CBO", l.cbo);
     w->Define("BPI_FLH", l.flh);
     w->Define("BPI_SEQ", l.seq);
-    w->Define("BPI_PA", l.p->Completo());
-    w->Define("BPI_CNSPAC", l.pessoa.cns);
+    w->Define("BPI_PA", exclusivo ? "0204030030" : sexo ? c.reserva[2].Completo()
+                        : f(10, "bpi_procedimento") ? "0211999990" : l.p->Completo());
+    w->Define("BPI_CNSPAC", f(8, "bpi_cns_paciente") ? "70000000000000A" : l.pessoa.cns);
     w->Define("BPI_NMPAC", l.pessoa.nome);
-    w->Define("BPI_DTNASC", l.pessoa.nascimento);
-    w->Define("BPI_SEXO", l.pessoa.sexo);
-    w->Define("BPI_IBGE", l.u->mn);
+    w->Define("BPI_DTNASC", f(3, "bpi_nascimento") ? c.cmp + "40" : l.pessoa.nascimento);
+    w->Define("BPI_SEXO", sexo ? "M" : l.pessoa.sexo);
+    w->Define("BPI_IBGE", f(2, "bpi_municipio") ? "999999" : l.u->mn);
     w->Define("BPI_DTATEN", l.dtrea);
+    w->Define("BPI_CID", f(9, "bpi_cid") ? "X999" : "");
     w->Define("BPI_CATEN", "01");
     w->Define("BPI_QT_P", Num(l.qt));
     w->Define("BPI_QT_A", Num(l.qt));
     w->Define("BPI_IDADE", Num(l.pessoa.idade));
     w->Define("BPI_MVM", c.cmp);
-    w->Define("BPI_ORG", "BPA");
+    w->Define("BPI_ORG", exclusivo ? "XBV" : "BPA");
     w->Define("BPI_TPFIN", "6");
-    w->Define("BPI_RMS", "0000");
-    for (const char* f : {"BPI_FLPA", "BPI_FLCID", "BPI_FLCBO", "BPI_FLCA", "BPI_FLIDA", "BPI_FLER"}) w->Define(f, "0");
+    w->Define("BPI_RMS", f(12, "bpi_linha_cobranca") ? "A~&B" : "0000");
+    for (const char* campo : {"BPI_FLPA", "BPI_FLCID", "BPI_FLCBO", "BPI_FLCA", "BPI_FLIDA", "BPI_FLER"})
+      w->Define(campo, "0");
     w->Define("BPI_FLQT", "K");
-    w->Define("BPI_RACA", l.pessoa.raca);
-    w->Define("BPI_NACIO", "010");
+    const bool etnia = f(6, "bpi_etnia");
+    w->Define("BPI_RACA", f(5, "bpi_raca") ? "77" : etnia ? "05" : l.pessoa.raca);
+    if (etnia) w->Define("BPI_ETNIA", "7777");
+    w->Define("BPI_NACIO", f(7, "bpi_nacionalidade") ? "999" : "010");
     w->Define("BPI_CEPPCN", "60000000");
     w->Define("BPI_CDLOGR", "081");
     w->Define("BPI_LOGPCN", "RUA JOSÉ DE ALENCAR");
@@ -764,6 +791,7 @@ void Escreve_Apa(const Contexto& c, const std::string& pasta) {
   auto w = Abre(c, pasta, "APA.DBF");
   for (long long i = 0; i < c.qtd_apa; ++i) {
     Linha_Prd l = Linha_Apa(c, i);
+    auto f = [&](long long k, const char* nome) { return Alvo(i, k, c.qtd_apa) && c.Falha(nome); };
     w->Define("APA_UID", l.u->id);
     w->Define("APA_NUM", l.apanum);
     w->Define("APA_EMISSA", c.cmp + "01");
@@ -774,23 +802,27 @@ void Escreve_Apa(const Contexto& c, const std::string& pasta) {
     w->Define("APA_NMPCN", l.pessoa.nome);
     w->Define("APA_UFPCN", c.uf);
     w->Define("APA_MAEPCN", "MARIA DA CONCEIÇÃO");
-    w->Define("APA_LOGPCN", "RUA SÃO JOÃO");
+    w->Define("APA_LOGPCN", f(7, "apa_logradouro") ? "" : "RUA SÃO JOÃO");
     w->Define("APA_NUMPCN", Num(1 + i % 900));
-    w->Define("APA_CEPPCN", "60000000");
-    w->Define("APA_MUNPCN", l.u->mn);
-    w->Define("APA_DTNASC", l.pessoa.nascimento);
-    w->Define("APA_SEXPCN", l.pessoa.sexo);
+    w->Define("APA_CEPPCN", f(6, "apa_cep") ? "6000000" : "60000000");
+    w->Define("APA_MUNPCN", f(1, "apa_municipio") ? "999999" : l.u->mn);
+    w->Define("APA_DTNASC", f(5, "apa_nascimento") ? c.cmp + "15" : l.pessoa.nascimento);
+    w->Define("APA_SEXPCN", f(4, "apa_sexo") ? "X" : l.pessoa.sexo);
     w->Define("APA_NMRES", "ANTÔNIO CÂMARA");
-    w->Define("APA_MOTCOB", "21");
+    w->Define("APA_MOTCOB", f(9, "apa_motivo_saida") ? "11" : f(10, "apa_motivo") ? "99" : "21");
     w->Define("APA_NMDIR", "INÊS BRANDÃO");
     w->Define("APA_CMP", c.cmp);
     w->Define("APA_MVM", c.cmp);
     w->Define("APA_INERPP", "N");
     w->Define("APA_PRIPAL", l.p->id);
-    w->Define("APA_CNSPCT", l.pessoa.cns);
+    w->Define("APA_CNSPCT", f(2, "apa_cns_paciente") ? "700000000000000" : l.pessoa.cns);
     w->Define("APA_CNSRES", l.u->cns[0]);
     w->Define("APA_CNSDIR", l.u->cns[1]);
-    w->Define("APA_CIDCA", l.cid);
+    w->Define("APA_CIDCA", f(8, "apa_cid") ? "X999" : l.cid);
+    // The issuing body: the month's manager, the state's own or a municipality.
+    const bool estadual = c.o.gestor.substr(2) == "0000";
+    const std::string emissor = estadual ? c.uf + "0000001" : c.o.gestor + "001";
+    w->Define("APA_CODEMI", (f(3, "apa_orgao_emissor") ? "X" : estadual ? "E" : "M") + emissor);
     w->Define("APA_CATEND", "01");
     w->Define("APA_RACA", i == 0 && c.Falha("apa_raca") ? "77" : l.pessoa.raca);
     w->Define("APA_NOMERE", "JOSÉ ARAÚJO");
@@ -807,16 +839,22 @@ void Escreve_Ras(const Contexto& c, const std::string& pasta) {
   auto w = Abre(c, pasta, "RAS.DBF");
   for (long long i = 0; i < c.qtd_ras; ++i) {
     Linha_Prd l = Linha_Ras(c, i);
+    auto f = [&](long long k, const char* nome) { return Alvo(i, k, c.qtd_ras) && c.Falha(nome); };
     w->Define("RA_INSRG", "PSI");
     w->Define("RA_UID", l.u->id);
     w->Define("RA_CMP", c.cmp);
-    w->Define("RA_CNSPCT", l.pessoa.cns);
+    w->Define("RA_CNSPCT", f(3, "ras_sem_producao") ? Cns(c.o.semente * 7919 + 1) : l.pessoa.cns);
     w->Define("RA_DTINIC", l.dtini);
     w->Define("RA_NMPCN", l.pessoa.nome);
     w->Define("RA_NACPCN", "010");
-    w->Define("RA_MUNPCN", l.u->mn);
+    w->Define("RA_MAEPCN", "FRANCISCA GONÇALVES");
+    w->Define("RA_NOMERE", "RAIMUNDO ROMÃO");
+    w->Define("RA_LOGPCN", "AVENIDA BEZERRA DE MENEZES");
+    w->Define("RA_NUMPCN", Num(1 + i % 900));
+    w->Define("RA_CEPPCN", f(1, "ras_cep") ? "60000-00" : "60000000");
+    w->Define("RA_MUNPCN", f(0, "ras_municipio") ? "999999" : l.u->mn);
     w->Define("RA_DTNASC", l.pessoa.nascimento);
-    w->Define("RA_SEXPCN", l.pessoa.sexo);
+    w->Define("RA_SEXPCN", f(2, "ras_sexo") ? "I" : l.pessoa.sexo);
     w->Define("RA_RACA", l.pessoa.raca);
     w->Define("RA_CIDPRI", l.cid);
     w->Define("RA_PCNORI", "01");
@@ -874,6 +912,24 @@ void Escreve_Dpg(const Contexto& c, const std::string& pasta) {
     w->Define("DPG_RC", "0000");
     w->Grava();
   }
+  // Differences the VEPE statement sorts apart: FAEC, medicines (type 02) and
+  // a procedure under a contractual rule; on sheet 299 of the first unit.
+  const std::pair<const Procedimento*, const char*> extras[] = {
+      {&c.bpc[19], "0000"}, {&c.bpc[18], "0000"}, {&c.bpc[0], "0001"}};
+  for (std::size_t k = 0; k < std::size(extras); ++k) {
+    w->Define("DPG_CMP", c.cmp);
+    w->Define("DPG_FLH", "299");
+    w->Define("DPG_SEQ", Zeros(static_cast<long long>(k) + 1, 2));
+    w->Define("DPG_UID", c.unidades[0].id);
+    w->Define("DPG_PA", extras[k].first->Completo());
+    w->Define("DPG_QT", "2");
+    w->Define("DPG_VL", Dinheiro(2 * (150 + 25 * static_cast<long long>(k))));
+    w->Define("DPG_VL_EF", Dinheiro(2 * (150 + 25 * static_cast<long long>(k))));
+    w->Define("DPG_MVM", c.cmp);
+    w->Define("DPG_CL", "1");
+    w->Define("DPG_RC", extras[k].second);
+    w->Grava();
+  }
   w->Fecha();
 }
 
@@ -892,7 +948,8 @@ void Escreve_Cadastros(const Contexto& c, const std::string& pasta) {
     for (std::size_t i = 0; i < c.unidades.size(); ++i) {
       Aleatorio r(c.o.semente, tCRD, i);
       long long v = 100000 + r.Ate(10000000);
-      w->Define("CRD_IN_PF", "J");
+      // A natural person and a blank nature next to the companies.
+      w->Define("CRD_IN_PF", i == 1 ? "F" : i == 2 ? " " : "J");
       w->Define("CRD_CGCCPF", i == 0 && c.Falha("crd_cnpj") ? "99999999000199" : c.unidades[i].cnpj);
       w->Define("CRD_MVM", c.cmp);
       w->Define("CRD_BCO", "001");
@@ -907,6 +964,21 @@ void Escreve_Cadastros(const Contexto& c, const std::string& pasta) {
       w->Define("CRD_DESCIR", "N");
       w->Grava();
     }
+    // One credit paid to the first maintainer: a registered payee that is no unit.
+    w->Define("CRD_IN_PF", "J");
+    w->Define("CRD_CGCCPF", c.unidades[0].mnt);
+    w->Define("CRD_MVM", c.cmp);
+    w->Define("CRD_BCO", "001");
+    w->Define("CRD_AB", "012345");
+    w->Define("CRD_CC", Zeros(999, 10));
+    w->Define("CRD_MN", c.municipio);
+    w->Define("CRD_VL", Dinheiro(1234567));
+    for (const char* f : {"CRDPAB", "CRDESTRAT", "CRDALTA", "CRD_IR", "CRD_VL_LOC", "CRD_VL_INC"}) w->Define(f, Dinheiro(0));
+    w->Define("CRDMEDIA", Dinheiro(1234567));
+    w->Define("CRD_VL_FED", Dinheiro(1234567));
+    w->Define("CRDBDP", Dinheiro(4500));
+    w->Define("CRD_DESCIR", "N");
+    w->Grava();
     w->Fecha();
   }
   {
@@ -930,7 +1002,8 @@ void Escreve_Cadastros(const Contexto& c, const std::string& pasta) {
   {
     auto w = Abre(c, pasta, "S_VPA.DBF");
     for (int i = 0; i < 3; ++i) {
-      const Procedimento& p = c.bpc[static_cast<std::size_t>(i)];
+      // The third local value is of the FAEC procedure.
+      const Procedimento& p = c.bpc[i == 2 ? 19 : static_cast<std::size_t>(i)];
       w->Define("VPA_PA", p.id);
       w->Define("VPA_CMP", c.cmp);
       w->Define("VPA_TOTAL", Dinheiro(p.centavos + 100));
@@ -938,9 +1011,9 @@ void Escreve_Cadastros(const Contexto& c, const std::string& pasta) {
       w->Define("VPA_SA", Dinheiro(100));
       w->Define("VPA_SH", Dinheiro(0));
       w->Define("VPA_MUN", c.municipio);
-      w->Define("VPA_TIPO", "1");
-      w->Define("VPA_CTF", "06");
-      w->Define("VPA_RUB", "060000");
+      w->Define("VPA_TIPO", i == 2 && c.Falha("vpa_faec") ? "2" : "1");
+      w->Define("VPA_CTF", p.ctf);
+      w->Define("VPA_RUB", p.ctf + p.rub);
       w->Define("VPA_MVM", c.cmp);
       w->Grava();
     }
@@ -1138,12 +1211,13 @@ void Escreve_Referencias(const Contexto& c, const std::string& pasta) {
       w->Define("PA_DC", "PROCEDIMENTO DE ATENÇÃO ESPECIALIZADA " + p->id);
       w->Define("PA_RUB", p->rub);
       w->Define("PA_TPCC", "1");
-      w->Define("PA_CPX", "2");
+      w->Define("PA_CPX", p->ctf == "04" ? "3" : "2");
       w->Define("PA_CTF", p->ctf);
       w->Define("PA_DOC", p->doc);
       w->Define("PA_IDADEMX", "110");
       w->Define("PA_IDADEMN", "0");
-      w->Define("PA_SEXO", "I");
+      // One spare procedure for women only: the phase-4 sex rule has a procedure to break.
+      w->Define("PA_SEXO", p == &c.reserva[2] ? "F" : "I");
       w->Define("PA_QTDMAX", "999");
       w->Define("PA_TOTAL", Dinheiro(p->centavos));
       w->Define("PA_LAUDO", "00");
@@ -1152,6 +1226,8 @@ void Escreve_Referencias(const Contexto& c, const std::string& pasta) {
       w->Define("PA_IDEBPA", "N");
       w->Define("PA_CNSPCN", p->insrg == "BPC" ? "N" : "S");
       for (const char* f : {"PA_CNRAC", "PA_APACONT", "PA_ELETIVA", "PA_6MESES", "PA_EXIGCAS"}) w->Define(f, "N");
+      // The sample's APACs are initial ones: their procedures go on in continuations.
+      if (p->insrg == "APA") w->Define("PA_APACONT", "S");
       w->Define("PA_EXIGCBO", "S");
       w->Grava();
     }
@@ -1160,7 +1236,8 @@ void Escreve_Referencias(const Contexto& c, const std::string& pasta) {
   {
     auto w = Abre(c, pasta, "s_rub.dbf");
     for (auto [id, dc] : std::vector<std::pair<const char*, const char*>>{
-             {"0600", "MÉDIA E ALTA COMPLEXIDADE"}, {"0400", "FAEC - AÇÕES ESTRATÉGICAS"}, {"0100", "ATENÇÃO BÁSICA"}}) {
+             {"0600", "MÉDIA E ALTA COMPLEXIDADE"}, {"0400", "FAEC - AÇÕES ESTRATÉGICAS"}, {"0100", "ATENÇÃO BÁSICA"},
+             {"0012", "TRANSPLANTES DE ÓRGÃOS - AMBULATORIAL"}}) {
       w->Define("RUB_ID", id);
       w->Define("RUB_DC", dc);
       w->Define("RUB_TOTAL", std::string(id).substr(0, 2));
@@ -1350,8 +1427,54 @@ const std::vector<Falha>& Falhas() {
       {"bpi_cns_profissional", "fase4", "primeiro registro de S_BPI.DBF com BPI_CNSMED 000000000000000",
        "FASE 4: \"CNS do Profissional (000000000000000) inválido\""},
       {"apa_raca", "fase4", "primeira APAC com raça 77", "FASE 4: \"Codigo de Raça (77) Invalida\""},
+      // phase 4: one rule each; the k-th record of its table, wrapped round the table's size
+      {"bpi_exclusivo", "fase4", "BPA-I 2 com o procedimento 0204030030 e a origem XBV",
+       "FASE 4: \"Este procedimento (0204030030) é exclusivo de BRUVEST / TELVAR\""},
+      {"bpi_municipio", "fase4", "BPA-I 3 com BPI_IBGE 999999", "FASE 4: \"Codigo Municipio (999999) invalido.\""},
+      {"bpi_nascimento", "fase4", "BPA-I 4 com o nascimento no dia 40 da competência",
+       "FASE 4: \"Competencia : <CMP>Data de Nascimento invalida : <CMP>40 - CNES: <registro>\""},
+      {"bpi_raca", "fase4", "BPA-I 6 com raça 77", "FASE 4: \"Codigo de raça (77) invalida\""},
+      {"bpi_etnia", "fase4", "BPA-I 7 com raça 05 e etnia 7777", "FASE 4: \"Codigo de etnia (7777) invalida\""},
+      {"bpi_nacionalidade", "fase4", "BPA-I 8 com nacionalidade 999",
+       "FASE 4: \"Codigo de nacionalidade (999) invalida\""},
+      {"bpi_cns_paciente", "fase4", "BPA-I 9 com o cartão do paciente 70000000000000A",
+       "FASE 4: \"CNS do Paciente (70000000000000A) Invalida\""},
+      {"bpi_cid", "fase4", "BPA-I 10 com BPI_CID X999", "FASE 4: \"Codigo CID (X999) inexistente\""},
+      {"bpi_procedimento", "fase4", "BPA-I 11 com o procedimento 0211999990",
+       "FASE 4: \"Procedimento não encontrado na tabela de procedimentos\""},
+      {"bpi_sexo", "fase4", "BPA-I 12 de homem com o procedimento reserva só para mulheres",
+       "FASE 4: \"Sexo do Paciente (M) incompativel com procedimento (exige sexo F\""},
+      {"bpi_linha_cobranca", "fase4", "BPA-I 13 com BPI_RMS A~&B",
+       "FASE 4: \"Linha de Cobrança (<linha>A~&B<resto>) com caracter diferente de número ou letra\""},
+      {"apa_municipio", "fase4", "APAC 2 com APA_MUNPCN 999999",
+       "FASE 4: \"Codigo Municipio (999999) invalido.\", \"Municipio do Paciente (999999) invalido\""},
+      {"apa_cns_paciente", "fase4", "APAC 3 com o cartão do paciente 700000000000000",
+       "FASE 4: \"CNS do Paciente (700000000000000) Invalida\""},
+      {"apa_orgao_emissor", "fase4", "APAC 4 com o órgão emissor X + gestor + 001",
+       "FASE 4: \"Codigo do Orgao Emissor Invalido (X<gestor>001)\""},
+      {"apa_sexo", "fase4", "APAC 5 com sexo X", "FASE 4: \"Sexo Invalido (X) Tem que ser M ou F\""},
+      {"apa_nascimento", "fase4", "APAC 6 nascida no dia 15 da competência, depois do início da validade",
+       "FASE 4: \"Data de Nascimento(<CMP>15) Incompativel com Inicio de validade (<CMP>01) e com competencia(<CMP>)\""},
+      {"apa_cep", "fase4", "APAC 7 com o CEP de 7 dígitos 6000000", "FASE 4: \"CEP do Paciente (6000000) invalido\""},
+      {"apa_logradouro", "fase4", "APAC 8 sem logradouro", "FASE 4: \"Logradouro do Paciente () invalido\""},
+      {"apa_cid", "fase4", "APAC 9 com APA_CIDCA X999", "FASE 4: \"Codigo CID (X999) inexistente\""},
+      {"apa_motivo_saida", "fase4", "APAC 10 com o motivo de cobrança 11 sem data de saída",
+       "FASE 4: \"APAC  Inicial ( <número>)  motivo de cobranca (11)  exige data de saida\""},
+      {"apa_motivo", "fase4", "APAC 11 com o motivo de cobrança 99",
+       "FASE 4: \"Codigo de motivo de cobranca (99) invalido\""},
+      {"ras_municipio", "fase4", "RAAS 1 com RA_MUNPCN 999999", "FASE 4: \"Codigo Municipio (999999) invalido.\""},
+      {"ras_cep", "fase4", "RAAS 2 com o CEP 60000-00", "FASE 4: \"CEP do Paciente (60000-00) invalido\""},
+      {"ras_sexo", "fase4", "RAAS 3 com sexo I", "FASE 4: \"Sexo Invalido (I) Tem que ser M ou F\""},
+      {"ras_sem_producao", "fase4", "RAAS 4 com um cartão de paciente que a produção não tem",
+       "FASE 4: \"Competencia: <CMP> - CNES: <CNES> - Instrumento de RG: PSI - Paciente: <cartão>RAAS não encontrada na tabela TB_PRD\""},
+      // phase 5
       {"crd_cnpj", "fase5", "primeiro crédito com CRD_CGCCPF 99999999000199",
-       "FASE 5: \"Tabela: S_CRD - Registro: ...\", \"Competencia: <CMP> - CNPJ: 99999999000199\", \"Estabelecimento não Cadastrado\""},
+       "FASE 5: \"Tabela: S_CRD - Registro: <linha>\", \"Competencia: <CMP> - CNPJ: 99999999000199\", \"Estabelecimento não Cadastrado\""},
+      {"vpa_faec", "fase5",
+       "terceiro valor local (procedimento FAEC 030101020, VPA_SA acima de zero) com VPA_TIPO 2; "
+       "só é erro em competências anteriores a 201509",
+       "FASE 5: \"Tabela: S_VPA - Registro: <linha>\", \"Competencia: <CMP> - Procedimento: 030101020 - Valor Unitario "
+       "(VPA): <valor>\", \"Valor unitário (PA) <valor> de Procedimento FAEC não pode ser alterado\""},
   };
   return v;
 }
