@@ -205,19 +205,43 @@ void TTALMIR_Data_Module::Cria_MOV() {
   }
 }
 
-// An older consolidated table gets the columns it lacks; its rows stay.
+// An older consolidated table gets the columns it lacks and its text columns
+// widened to the current lengths (a narrower PRD_RUB would cut the copied
+// values); its rows stay. Nothing is ever narrowed or retyped otherwise.
 void TTALMIR_Data_Module::Acrescenta_Colunas_Faltantes(const catalogo::Tabela& t) {
   fb::Consulta& q = JUV_IBQuery;
   q.Fecha();
-  q.SQL("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :tabela");
+  q.SQL("select a.RDB$FIELD_NAME as NOME, b.RDB$FIELD_TYPE as TIPO,\n"
+        "       coalesce(b.RDB$CHARACTER_LENGTH, b.RDB$FIELD_LENGTH) as TAMANHO\n"
+        "from   RDB$RELATION_FIELDS a, RDB$FIELDS b\n"
+        "where  a.RDB$FIELD_SOURCE = b.RDB$FIELD_NAME and a.RDB$RELATION_NAME = :tabela");
   q.Param("tabela", t.nome);
-  std::vector<std::string> existentes;
-  for (q.Abre(); !q.Eof(); q.Proximo()) existentes.push_back(texto::Trim(q[0].Texto()));
+  struct Existente {
+    std::string nome;
+    bool texto;
+    long long tamanho;
+  };
+  std::vector<Existente> existentes;
+  for (q.Abre(); !q.Eof(); q.Proximo()) {
+    const long long tipo = q["TIPO"].Inteiro();
+    existentes.push_back({texto::Trim(q["NOME"].Texto()), tipo == 14 || tipo == 37, q["TAMANHO"].Inteiro()});
+  }
   q.Fecha();
   for (const auto& col : t.colunas) {
-    bool existe = false;
-    for (const auto& e : existentes) existe |= texto::Iguais_Sem_Caixa(e, col.nome);
-    if (!existe) Juv_Local_IBDatabase.Executa("ALTER TABLE " + t.nome + " ADD " + col.nome + " " + col.tipo);
+    const Existente* achada = nullptr;
+    for (const auto& e : existentes)
+      if (texto::Iguais_Sem_Caixa(e.nome, col.nome)) achada = &e;
+    if (!achada) {
+      Juv_Local_IBDatabase.Executa("ALTER TABLE " + t.nome + " ADD " + col.nome + " " + col.tipo);
+      continue;
+    }
+    // "VARCHAR(6)", "CHAR(1)": the current length of a text column.
+    const std::string tipo = texto::Maiusculas_Ascii(col.tipo);
+    const bool texto_atual = tipo.rfind("CHAR(", 0) == 0 || tipo.rfind("VARCHAR(", 0) == 0;
+    if (!texto_atual || !achada->texto) continue;
+    const long long tamanho = std::stoll(tipo.substr(tipo.find('(') + 1));
+    if (achada->tamanho < tamanho)
+      Juv_Local_IBDatabase.Executa("ALTER TABLE " + t.nome + " ALTER COLUMN " + col.nome + " TYPE " + col.tipo);
   }
 }
 

@@ -16,6 +16,15 @@ bool& Falha_Integridade();
 // Process-wide: when on, a corrupt table becomes a line of the remittance
 // validation report instead of a message that ends the program.
 bool& Modo_Relatorio();
+// Report mode for one validation: switched off again on every way out, an
+// exception included, so that a later verification elsewhere still stops.
+class Modo_Relatorio_Escopo {
+ public:
+  Modo_Relatorio_Escopo() { Modo_Relatorio() = true; }
+  ~Modo_Relatorio_Escopo() { Modo_Relatorio() = false; }
+  Modo_Relatorio_Escopo(const Modo_Relatorio_Escopo&) = delete;
+  Modo_Relatorio_Escopo& operator=(const Modo_Relatorio_Escopo&) = delete;
+};
 
 inline constexpr const char* kRelatorio_Validacao = "REL_TALMIR_VRFREM.TXT";
 

@@ -11,6 +11,12 @@ namespace talmir {
 struct Erro_Remessa : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// The kind of Erro_Remessa raised for the file name alone (not 17 plain
+// characters, or manager or competence positions that are not digits): only
+// that container is affected, the file itself was never touched.
+struct Erro_Nome_Remessa : Erro_Remessa {
+  using Erro_Remessa::Erro_Remessa;
+};
 
 // The archive password for a manager and competence: empty up to "200809";
 // the second form (sum times multiplier, no addend) is the one the unpacking

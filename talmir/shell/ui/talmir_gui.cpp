@@ -14,6 +14,10 @@
 #include "sink_qt.h"
 #include "tform_carga_dbf.h"
 #include "tform_carga_dbf_juv.h"
+#include "tfrm_consolida.h"
+#include "tf_exp_bdtalmir.h"
+#include "tf_cons_gestores.h"
+#include "tf_imp_bdtalmir.h"
 #include "tf_gamenu.h"
 
 namespace {
@@ -56,6 +60,14 @@ int main(int argc, char** argv) {
   talmir::Registra_Carga_Nacional(janela);
   // The start-up ends by opening the load window.
   talmir::Registra_Carga_JUV(janela);
+  // Its "Con&solidar" button opens the consolidation window.
+  talmir::Registra_Consolidacao();
+  // "IMPORTAR REMESSA" and the load window's "Importar Remessa" open the import window.
+  talmir::Registra_Importacao(janela);
+  // The remittance tools of the menu open their windows.
+  talmir::Registra_Ferramentas_Remessa(janela);
+  // The load window's "Gerar Remessa" opens the export window.
+  talmir::Registra_Exportacao();
   janela.showMaximized();
   int codigo = app.exec();
   if (janela.Terminou()) codigo = janela.Codigo_Saida();
