@@ -284,6 +284,12 @@ Resultado_Lote Descompacta_Remessas(const std::string& pasta, const std::vector<
     bool ok = false;
     try {
       ok = Abre_Remessa(pasta, base, Leitor_Remessa::Descompactacao);
+    } catch (const Erro_Nome_Remessa& e) {
+      // A name outside the pattern fails that container only.
+      Mensagem(e.what());
+      ++r.processadas;
+      r.falhas.push_back(nome);
+      continue;
     } catch (const std::exception& e) {
       // A file that is no container at all ends the run.
       Mensagem(e.what());
@@ -321,6 +327,12 @@ Resultado_Lote Valida_Remessas(const std::string& pasta, const std::vector<std::
     bool aberta = false;
     try {
       aberta = Abre_Remessa(pasta, base, Leitor_Remessa::Validacao);
+    } catch (const Erro_Nome_Remessa& e) {
+      // A name outside the pattern fails that container only.
+      Mensagem(e.what());
+      ++r.processadas;
+      r.falhas.push_back(nome);
+      continue;
     } catch (const std::exception& e) {
       Mensagem(e.what());
       r.falhas.push_back(nome);

@@ -294,6 +294,26 @@ TEST_F(Ferramentas, DescompactacaoParaNoArquivoQueNaoEArquivoZip) {
   EXPECT_NE(mensagens.Textos()[0].find("AM43001001N200904.QXV"), std::string::npos) << mensagens.Textos()[0];
 }
 
+// A name whose manager or competence positions are not digits fails that
+// container alone; the others of the run are still read.
+TEST_F(Ferramentas, NomeForaDoPadraoFalhaSoAqueleContainer) {
+  const std::string boa = Cria_Remessa(dir, {G("431490")}, "200904");
+  fs::copy_file(dir + boa, dir + "AM4X149001N200904.QXV");
+  const std::vector<std::string> linhas{"AM4X149001N200904.QXV: Municipal - x", boa + ": Municipal - y"};
+  auto r = talmir::Descompacta_Remessas(Pasta(), linhas, painel);
+  EXPECT_FALSE(r.interrompido);
+  EXPECT_EQ(r.falhas, std::vector<std::string>{"AM4X149001N200904.QXV"});
+  EXPECT_TRUE(fs::exists(dir + boa.substr(0, 17) + ".GDB"));
+  ASSERT_FALSE(mensagens.Textos().empty());
+  EXPECT_NE(mensagens.Textos()[0].find("AM4X149001N200904.QXV"), std::string::npos) << mensagens.Textos()[0];
+
+  mensagens.itens.clear();
+  auto v = talmir::Valida_Remessas(Pasta(), linhas, painel);
+  EXPECT_FALSE(v.interrompido);
+  EXPECT_EQ(v.falhas, std::vector<std::string>{"AM4X149001N200904.QXV"});
+  EXPECT_EQ(v.processadas, 2);
+}
+
 // ------------------------------------------------------------ key validation
 
 TEST_F(Ferramentas, ValidacaoEscreveORelatorioDeCadaRemessa) {
