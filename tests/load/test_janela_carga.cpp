@@ -190,18 +190,17 @@ TEST_F(Janela_Carga, ConfirmarComSimCarregaOMesETravaAsPastas) {
   mensagens.respostas = {true};
   Filho<QPushButton>(&j, "sb_carrega")->click();
 
-  // The clean load goes on to the verification, which passes and writes the VEPE statement.
+  // The clean load goes on to the verification. This fixture's kit holds the
+  // tables without the national reference rows, so the month cannot verify
+  // clean here (the clean road with its statement is the command line's test).
   EXPECT_EQ(j.Ultima_Carga(), talmir::Resultado_Carga::Verificada);
-  const auto m = Mensagens();
-  ASSERT_EQ(m.size(), 2u);
-  EXPECT_EQ(m[0], "Deseja verificar a base do JUV?");
-  EXPECT_TRUE(m[1].startsWith("Verificação Concluida sem erros.\r\rRELATORIO VEPE_230440_201512.TXT\r")) << m[1].toStdString();
-  EXPECT_TRUE(m[1].endsWith("Base pronta para Consolidação.")) << m[1].toStdString();
+  EXPECT_EQ(Mensagens(), (std::vector<QString>{
+                             "Deseja verificar a base do JUV?",
+                             "Verificação Concluida com erros. Verifique os relatórios REL_TALMIR e RESUMO."}));
   EXPECT_TRUE(Filho<QWidget>(&j, "SB_REMESSA")->isEnabled());
   EXPECT_EQ(Conta("S_PRD"), kRegistros);
   EXPECT_EQ(Valor("select SS_GESTAO from S_SS"), "230440");
-  EXPECT_TRUE(Filho<QWidget>(&j, "SB_CONSOLIDA")->isEnabled());
-  for (const char* n : {"DirectoryListBox1", "DriveComboBox1", "sb_carrega", "SB_RELATORIO"})
+  for (const char* n : {"DirectoryListBox1", "DriveComboBox1", "sb_carrega", "SB_RELATORIO", "SB_CONSOLIDA"})
     EXPECT_FALSE(Filho<QWidget>(&j, n)->isEnabled()) << n;
   for (const char* n : {"Label1", "Label5"}) EXPECT_TRUE(Filho<QLabel>(&j, n)->isEnabled()) << n;
   EXPECT_FALSE(Filho<QLineEdit>(&j, "MaskEdit1")->text().isEmpty());
