@@ -88,12 +88,15 @@ double Piso(fb::Conexao& origem, const fs::path& destino) {
   d.parametros = Parametros();
   d.arquivo = destino.string();
   d.Conecta();
+  auto confirma = [&d] {
+    if (d.transacao().Ativa()) d.transacao().Commit();
+  };
   for (const auto& [t, n] : Linhas_Consolidadas(origem)) {
     catalogo::Tabela sem_indices = *t;
     sem_indices.chave.reset();
     sem_indices.indices.clear();
     d.Executa(catalogo::Sql_Cria_Tabela(sem_indices));
-    d.transacao().Commit();
+    confirma();
     std::string marcas;
     for (std::size_t i = 0; i < t->colunas.size(); ++i) marcas += i ? ",?" : "?";
     fb::Consulta ins(d, "insert into " + t->nome + " (" + catalogo::Lista_Colunas(*t) + ") values (" + marcas + ")");
@@ -106,10 +109,10 @@ double Piso(fb::Conexao& origem, const fs::path& destino) {
       ins.Executa();
     }
     sel.Fecha();
-    d.transacao().Commit();
+    confirma();
     if (t->chave) d.Executa(catalogo::Sql_Chave(*t));
     for (const auto& i : t->indices) d.Executa(catalogo::Sql_Indice(*t, i));
-    d.transacao().Commit();
+    confirma();
   }
   d.Desconecta();
   return Segundos(t0);

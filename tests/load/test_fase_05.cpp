@@ -88,6 +88,12 @@ class Fase5 : public teste::Base_Com_Kit {
     if (fora) *fora = v.get();
     return Linhas(talmir::Estado().pasta + r);
   }
+  // The run's statements belong to the data module: they go before it does.
+  void TearDown() override {
+    v.reset();
+    carga.reset();
+    Base_Com_Kit::TearDown();
+  }
   std::unique_ptr<Carga_DBF_JUV> carga;
   std::unique_ptr<Verificacao> v;
 };

@@ -100,6 +100,12 @@ class Vepe : public teste::Base_Com_Kit {
     return Linhas(talmir::Estado().pasta + kVepe);
   }
   std::string Ctr() { return texto::Trim(Valor("select CTR_RESULT from S_CTR")); }
+  // The run's statements belong to the data module: they go before it does.
+  void TearDown() override {
+    v.reset();
+    carga.reset();
+    Base_Com_Kit::TearDown();
+  }
   std::unique_ptr<Carga_DBF_JUV> carga;
   std::unique_ptr<Verificacao> v;
   std::shared_ptr<talmir::Resultado_Verificacao> resultado;
