@@ -254,61 +254,74 @@ TEST_F(Vepe, CasosDasSecoes) {
 
 // A statement that cannot be written is no success: its rows are rolled
 // back, the base stays not verified ("9") and the user is told why.
-TEST_F(Vepe, FalhaDoVepeNaoMarcaABaseVerificada) {
-  struct Caso {
-    const char* nome;
-    std::vector<std::string> sql;
-    std::string peso;
-    std::string mensagem;
-  };
-  const std::vector<Caso> casos = {
-      {"numero do atestado acima de 32 bits", {}, "1000000", "Atenção. Ocorreu o seguinte erro.\rREGRAS CONTRATUAIS\r"},
-      {"erro ao inserir uma linha", {"alter table S_VEPE add constraint CK_VEPE_TESTE check (GRUPO <> '4')"}, "1",
-       "Atenção. Ocorreu o seguinte erro.\rREGRAS CONTRATUAIS\r"},
-      {"arquivo do relatorio impossivel de gravar", {"pasta"}, "1", "Erro:2035 - Erro na gravação do arquivo: "},
-      // Last: the reference table does not come back with the next load.
-      {"secao com erro do banco", {"drop table S_RUB"}, "1",
-       "Atenção. Ocorreu o seguinte erro.\rTIPO E SUBTIPO DE FINANCIAMENTO\r"},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.nome);
-    ASSERT_NO_FATAL_FAILURE(Carrega(true));
-    ASSERT_EQ(Ctr(), "0");
-    cfg::Atual().Define("peso_atestado_vepe", c.peso);
-    for (const auto& s : c.sql) {
-      // A folder where the report should be: the file cannot be written.
-      if (s == "pasta") {
-        fs::remove(talmir::Estado().pasta + kVepe);
-        fs::create_directory(talmir::Estado().pasta + kVepe);
-      } else {
-        Sql(s);
+struct Caso_Falha {
+  const char* nome;
+  std::vector<std::string> sql;
+  std::string peso;
+  std::string mensagem;
+};
+
+class Vepe_Falha : public Vepe, public ::testing::WithParamInterface<Caso_Falha> {
+ protected:
+  void Confere_Falhas(const std::vector<Caso_Falha>& casos) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.nome);
+      ASSERT_NO_FATAL_FAILURE(Carrega(true));
+      ASSERT_EQ(Ctr(), "0");
+      cfg::Atual().Define("peso_atestado_vepe", c.peso);
+      for (const auto& s : c.sql) {
+        // A folder where the report should be: the file cannot be written.
+        if (s == "pasta") {
+          fs::remove(talmir::Estado().pasta + kVepe);
+          fs::create_directory(talmir::Estado().pasta + kVepe);
+        } else {
+          Sql(s);
+        }
       }
+      mensagens.itens.clear();
+      carga->verificacao(*carga);
+      cfg::Atual().Define("peso_atestado_vepe", "1");
+      const auto t = mensagens.Textos();
+      ASSERT_GE(t.size(), 2u);
+      EXPECT_EQ(t[t.size() - 2].rfind(c.mensagem, 0), 0u) << t[t.size() - 2];
+      EXPECT_EQ(t.back().rfind("Verificação Concluida sem erros, mas o RELATORIO " + kVepe + " não foi gerado.\r", 0), 0u)
+          << t.back();
+      EXPECT_TRUE(resultado->Sem_Erros());
+      EXPECT_TRUE(resultado->vepe.empty());
+      EXPECT_FALSE(resultado->atestado);
+      EXPECT_FALSE(resultado->erro_vepe.empty());
+      EXPECT_EQ(Ctr(), "9");
+      EXPECT_EQ(Valor("select count(*) from S_VEPE"), "0");
+      if (c.sql.empty() || c.sql[0] != "pasta") {
+        EXPECT_FALSE(fs::exists(talmir::Estado().pasta + kVepe));
+      }
+      fs::remove(talmir::Estado().pasta + kVepe);
+      EXPECT_FALSE(painel.habilitado["SB_CONSOLIDA"]);
+      EXPECT_FALSE(talmir::Numero_Atestado_VEPE(*dm));
+      const auto resumo = Linhas(talmir::Estado().pasta + "RESUMO.TXT");
+      EXPECT_TRUE(Tem(resumo, "RELATORIO VEPE NÃO GERADO: ")) << testing::PrintToString(resumo);
+      // The checks above read in the production transaction; the next load drops the tables.
+      if (dm->JUV_IBTransaction.Ativa()) dm->JUV_IBTransaction.Commit();
     }
-    mensagens.itens.clear();
-    carga->verificacao(*carga);
-    cfg::Atual().Define("peso_atestado_vepe", "1");
-    const auto t = mensagens.Textos();
-    ASSERT_GE(t.size(), 2u);
-    EXPECT_EQ(t[t.size() - 2].rfind(c.mensagem, 0), 0u) << t[t.size() - 2];
-    EXPECT_EQ(t.back().rfind("Verificação Concluida sem erros, mas o RELATORIO " + kVepe + " não foi gerado.\r", 0), 0u)
-        << t.back();
-    EXPECT_TRUE(resultado->Sem_Erros());
-    EXPECT_TRUE(resultado->vepe.empty());
-    EXPECT_FALSE(resultado->atestado);
-    EXPECT_FALSE(resultado->erro_vepe.empty());
-    EXPECT_EQ(Ctr(), "9");
-    EXPECT_EQ(Valor("select count(*) from S_VEPE"), "0");
-    if (c.sql.empty() || c.sql[0] != "pasta") {
-      EXPECT_FALSE(fs::exists(talmir::Estado().pasta + kVepe));
-    }
-    fs::remove(talmir::Estado().pasta + kVepe);
-    EXPECT_FALSE(painel.habilitado["SB_CONSOLIDA"]);
-    EXPECT_FALSE(talmir::Numero_Atestado_VEPE(*dm));
-    const auto resumo = Linhas(talmir::Estado().pasta + "RESUMO.TXT");
-    EXPECT_TRUE(Tem(resumo, "RELATORIO VEPE NÃO GERADO: ")) << testing::PrintToString(resumo);
-    // The checks above read in the production transaction; the next load drops the tables.
-    if (dm->JUV_IBTransaction.Ativa()) dm->JUV_IBTransaction.Commit();
   }
-}
+};
+
+// Each case on a base of its own. A load that follows a failed statement in
+// the same process can find S_VEPE still held by the engine ("object in use"),
+// which is not what these cases are about.
+TEST_P(Vepe_Falha, FalhaDoVepeNaoMarcaABaseVerificada) { Confere_Falhas({GetParam()}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Vepe_Falha,
+    ::testing::Values(
+        Caso_Falha{"numero do atestado acima de 32 bits", {}, "1000000",
+                   "Atenção. Ocorreu o seguinte erro.\rREGRAS CONTRATUAIS\r"},
+        Caso_Falha{"erro ao inserir uma linha",
+                   {"alter table S_VEPE add constraint CK_VEPE_TESTE check (GRUPO <> '4')"}, "1",
+                   "Atenção. Ocorreu o seguinte erro.\rREGRAS CONTRATUAIS\r"},
+        Caso_Falha{"arquivo do relatorio impossivel de gravar", {"pasta"}, "1",
+                   "Erro:2035 - Erro na gravação do arquivo: "},
+        Caso_Falha{"secao com erro do banco", {"drop table S_RUB"}, "1",
+                   "Atenção. Ocorreu o seguinte erro.\rTIPO E SUBTIPO DE FINANCIAMENTO\r"}));
 
 }  // namespace

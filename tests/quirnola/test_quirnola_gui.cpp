@@ -124,6 +124,9 @@ TEST_F(Janela_Quirnola, GeraValoresEAbreORelatorio) {
     animacao_visivel = animacao_visivel || Filho<QLabel>("Animate1")->isVisible();
   });
   relogio.start(1);
+  // The pump runs at most every 30 ms: let that and the timer's interval pass,
+  // so that a report quicker than the pump's period still gives events a turn.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
   mensagens.itens.clear();
   Filho<QPushButton>("Button3")->click();
   relogio.stop();
