@@ -1,6 +1,8 @@
 #include "apoio_carga.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "amostra.h"
 #include "atualiza_banco.h"
@@ -10,6 +12,30 @@
 namespace fs = std::filesystem;
 
 namespace teste {
+
+std::vector<std::string> Linhas(const std::string& caminho) {
+  std::ifstream f(caminho, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const std::string s = ss.str();
+  std::vector<std::string> v;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t j = s.find("\r\n", i);
+    if (j == std::string::npos) j = s.size();
+    v.push_back(s.substr(i, j - i));
+    i = j + 2;
+  }
+  return v;
+}
+
+bool Casa(std::string_view linha, std::string_view esperada) {
+  const auto estrela = esperada.find('*');
+  if (estrela == std::string_view::npos) return linha == esperada;
+  if (linha.substr(0, estrela) != esperada.substr(0, estrela)) return false;
+  for (std::size_t i = estrela; i <= linha.size(); ++i)
+    if (Casa(linha.substr(i), esperada.substr(estrela + 1))) return true;
+  return false;
+}
 
 void Base_Com_Kit::SetUp() {
   Banco::SetUp();

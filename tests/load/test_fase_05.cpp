@@ -19,34 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using teste::Linhas;
+using teste::Casa;
+
 using talmir::Carga_DBF_JUV;
 using talmir::Resultado_Carga;
 using talmir::Verificacao;
-
-std::vector<std::string> Linhas(const std::string& caminho) {
-  std::ifstream f(caminho, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  const std::string s = ss.str();
-  std::vector<std::string> v;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t j = s.find("\r\n", i);
-    if (j == std::string::npos) j = s.size();
-    v.push_back(s.substr(i, j - i));
-    i = j + 2;
-  }
-  return v;
-}
-
-// An expected line; '*' matches any run of characters.
-bool Casa(std::string_view linha, std::string_view esperada) {
-  const auto estrela = esperada.find('*');
-  if (estrela == std::string_view::npos) return linha == esperada;
-  if (linha.substr(0, estrela) != esperada.substr(0, estrela)) return false;
-  for (std::size_t i = estrela; i <= linha.size(); ++i)
-    if (Casa(linha.substr(i), esperada.substr(estrela + 1))) return true;
-  return false;
-}
 
 // The block's lines in a row, followed by the record's closing "  ".
 bool Tem_Bloco(const std::vector<std::string>& r, const std::vector<std::string>& bloco) {

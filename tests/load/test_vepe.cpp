@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using teste::Linhas;
+
 using talmir::Carga_DBF_JUV;
 using talmir::Resultado_Carga;
 using talmir::Verificacao;
@@ -34,18 +36,6 @@ std::string Le(const std::string& caminho) {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
-}
-
-std::vector<std::string> Linhas(const std::string& caminho) {
-  const std::string s = Le(caminho);
-  std::vector<std::string> v;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t j = s.find("\r\n", i);
-    if (j == std::string::npos) j = s.size();
-    v.push_back(s.substr(i, j - i));
-    i = j + 2;
-  }
-  return v;
 }
 
 // A label followed by its amount right-aligned in 15 characters.
